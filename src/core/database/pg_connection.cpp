@@ -1,0 +1,501 @@
+#include "core/database/pg_connection.h"
+
+#include "core/database/named_params.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTime>
+#include <QUuid>
+#include <QVector>
+#include <chrono>
+#include <cmath>
+#include <libpq-fe.h>
+#include <poll.h>
+
+// Type oids of the server's catalogue (pg_type), as far as we decode them.
+namespace {
+enum : unsigned int {
+    BoolOid = 16, ByteaOid = 17, CharOid = 18, NameOid = 19, Int8Oid = 20, Int2Oid = 21,
+    Int4Oid = 23, TextOid = 25, OidOid = 26, JsonOid = 114, Float4Oid = 700, Float8Oid = 701,
+    BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
+    TimestamptzOid = 1184, NumericOid = 1700, UuidOid = 2950, JsonbOid = 3802,
+};
+
+unsigned int arrayElementType(unsigned int type)
+{
+    switch (type) {
+    case 1000: return BoolOid;
+    case 1001: return ByteaOid;
+    case 1002: return CharOid;
+    case 1003: return NameOid;
+    case 1005: return Int2Oid;
+    case 1007: return Int4Oid;
+    case 1016: return Int8Oid;
+    case 1009: return TextOid;
+    case 1014: return BpcharOid;
+    case 1015: return VarcharOid;
+    case 1021: return Float4Oid;
+    case 1022: return Float8Oid;
+    case 1231: return NumericOid;
+    case 1182: return DateOid;
+    case 1183: return TimeOid;
+    case 1115: return TimestampOid;
+    case 1185: return TimestamptzOid;
+    case 199: return JsonOid;
+    case 3807: return JsonbOid;
+    case 2951: return UuidOid;
+    case 1028: return OidOid;
+    default: return 0;
+    }
+}
+
+QDateTime parseTimestamp(QByteArray text, bool withZone)
+{
+    // "2025-03-14 09:26:53.589793[+01[:00]]": Qt keeps milliseconds only.
+    text.replace(' ', 'T');
+    QByteArray zone;
+    if (withZone) {
+        const qsizetype t = text.indexOf('T');
+        qsizetype z = -1;
+        for (qsizetype k = text.size() - 1; k > t; --k) {
+            if (text.at(k) == '+' || text.at(k) == '-') { z = k; break; }
+        }
+        if (z > 0) {
+            zone = text.mid(z);
+            text.truncate(z);
+            if (zone.size() == 3) zone += ":00";
+        }
+    }
+    const qsizetype dot = text.indexOf('.');
+    if (dot > 0) {
+        QByteArray fraction = text.mid(dot + 1).left(3);
+        while (fraction.size() < 3) fraction += '0';
+        text = text.left(dot + 1) + fraction;
+    }
+    QDateTime value = QDateTime::fromString(QString::fromLatin1(text + zone),
+                                            dot > 0 ? Qt::ISODateWithMs : Qt::ISODate);
+    if (withZone && value.isValid()) value = value.toLocalTime();
+    return value;
+}
+
+QVariant parseJson(const QByteArray& text)
+{
+    // Wrapping in an array also admits scalar documents ("5", "\"x\"").
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]");
+    if (!doc.isArray() || doc.array().isEmpty()) return QString::fromUtf8(text);
+    return doc.array().at(0).toVariant();
+}
+
+QByteArray quoteArrayElement(const QByteArray& raw)
+{
+    QByteArray out = "\"";
+    for (char c : raw) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+[[noreturn]] void throwResultError(PGresult* result, PGconn* conn)
+{
+    QString message;
+    QString state;
+    QString detail;
+    if (result) {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        const char* det = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+        message = QString::fromUtf8(primary ? primary : PQresultErrorMessage(result)).trimmed();
+        state = QString::fromLatin1(code ? code : "");
+        detail = QString::fromUtf8(det ? det : "");
+        PQclear(result);
+    }
+    if (message.isEmpty() && conn) message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (message.isEmpty()) message = QStringLiteral("Unknown database error");
+    throw SqlError(message, state, detail);
+}
+
+}  // namespace
+
+namespace pgcodec {
+
+QByteArray arrayLiteral(const QVariantList& values)
+{
+    QByteArray out = "{";
+    bool firstItem = true;
+    for (const QVariant& v : values) {
+        if (!firstItem) out += ',';
+        firstItem = false;
+        if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList) {
+            out += arrayLiteral(v.toList());
+            continue;
+        }
+        const Bound b = encode(v);
+        out += b.isNull ? QByteArray("NULL") : quoteArrayElement(b.text);
+    }
+    out += '}';
+    return out;
+}
+
+Bound encode(const QVariant& value)
+{
+    Bound b;
+    if (!value.isValid() || value.isNull()) {
+        b.isNull = true;
+        return b;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        b.text = value.toBool() ? "true" : "false";
+        b.type = BoolOid;
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qint64 v = value.toLongLong();
+        b.text = QByteArray::number(v);
+        b.type = (v >= INT32_MIN && v <= INT32_MAX) ? Int4Oid : Int8Oid;
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double v = value.toDouble();
+        if (std::isnan(v)) b.text = "NaN";
+        else if (std::isinf(v)) b.text = v > 0 ? "Infinity" : "-Infinity";
+        else b.text = QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+        b.type = Float8Oid;
+        break;
+    }
+    case QMetaType::QByteArray:
+        b.text = value.toByteArray();
+        b.type = ByteaOid;
+        b.binary = true;
+        break;
+    case QMetaType::QDate:
+        b.text = value.toDate().toString(Qt::ISODate).toLatin1();
+        break;
+    case QMetaType::QTime:
+        b.text = value.toTime().toString(Qt::ISODateWithMs).toLatin1();
+        break;
+    case QMetaType::QDateTime:
+        b.text = value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1();
+        break;
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        b.text = arrayLiteral(value.toList());
+        break;
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        b.text = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
+        break;
+    case QMetaType::QJsonObject:
+        b.text = QJsonDocument(value.toJsonObject()).toJson(QJsonDocument::Compact);
+        break;
+    case QMetaType::QJsonArray:
+        b.text = QJsonDocument(value.toJsonArray()).toJson(QJsonDocument::Compact);
+        break;
+    case QMetaType::QJsonDocument:
+        b.text = value.toJsonDocument().toJson(QJsonDocument::Compact);
+        break;
+    case QMetaType::QUuid:
+        b.text = value.toUuid().toString(QUuid::WithoutBraces).toLatin1();
+        break;
+    default:
+        b.text = value.toString().toUtf8();
+        break;
+    }
+    return b;
+}
+
+QVariantList parseArray(const QByteArray& literal, unsigned int elementType)
+{
+    QByteArray text = literal;
+    if (text.startsWith('[')) {  // explicit bounds: "[0:2]={...}"
+        const qsizetype eq = text.indexOf('=');
+        if (eq > 0) text = text.mid(eq + 1);
+    }
+    QVector<QVariantList> stack;
+    QVariantList result;
+    qsizetype k = 0;
+    const qsizetype n = text.size();
+    auto addElement = [&](const QByteArray& raw, bool quoted) {
+        QVariant v;
+        if (!quoted && raw == "NULL") v = QVariant();
+        else v = decode(raw.constData(), int(raw.size()), elementType);
+        if (!stack.isEmpty()) stack.last().append(v);
+    };
+    while (k < n) {
+        const char c = text.at(k);
+        if (c == '{') {
+            stack.append(QVariantList());
+            ++k;
+        } else if (c == '}') {
+            QVariantList done = stack.takeLast();
+            if (stack.isEmpty()) result = done;
+            else stack.last().append(QVariant(done));
+            ++k;
+        } else if (c == ',' || c == ' ') {
+            ++k;
+        } else if (c == '"') {
+            QByteArray raw;
+            ++k;
+            while (k < n && text.at(k) != '"') {
+                if (text.at(k) == '\\' && k + 1 < n) ++k;
+                raw += text.at(k);
+                ++k;
+            }
+            ++k;
+            addElement(raw, true);
+        } else {
+            QByteArray raw;
+            while (k < n && text.at(k) != ',' && text.at(k) != '}') raw += text.at(k++);
+            addElement(raw.trimmed(), false);
+        }
+    }
+    return result;
+}
+
+QVariant decode(const char* text, int length, unsigned int type)
+{
+    const QByteArray raw(text, length);
+    switch (type) {
+    case BoolOid:
+        return raw == "t" || raw == "true";
+    case Int2Oid:
+    case Int4Oid:
+    case OidOid:
+        return raw.toInt();
+    case Int8Oid:
+        return raw.toLongLong();
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: {
+        if (raw == "NaN") return std::nan("");
+        if (raw == "Infinity") return HUGE_VAL;
+        if (raw == "-Infinity") return -HUGE_VAL;
+        return raw.toDouble();
+    }
+    case ByteaOid: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return out;
+    }
+    case DateOid: {
+        const QDate date = QDate::fromString(QString::fromLatin1(raw), Qt::ISODate);
+        return date.isValid() ? QVariant(date) : QVariant(QString::fromLatin1(raw));
+    }
+    case TimeOid: {
+        QByteArray t = raw;
+        const qsizetype dot = t.indexOf('.');
+        if (dot > 0) t = t.left(dot + 4);
+        return QTime::fromString(QString::fromLatin1(t), dot > 0 ? Qt::ISODateWithMs : Qt::ISODate);
+    }
+    case TimestampOid:
+    case TimestamptzOid: {
+        const QDateTime value = parseTimestamp(raw, type == TimestamptzOid);
+        return value.isValid() ? QVariant(value) : QVariant(QString::fromLatin1(raw));
+    }
+    case JsonOid:
+    case JsonbOid:
+        return parseJson(raw);
+    default:
+        break;
+    }
+    if (const unsigned int element = arrayElementType(type))
+        return parseArray(raw, element);
+    return QString::fromUtf8(raw);
+}
+
+}  // namespace pgcodec
+
+QVariant QueryResult::scalar() const
+{
+    if (rows.isEmpty() || columns.isEmpty()) return QVariant();
+    return rows.first().value(columns.first());
+}
+
+PgConnection::~PgConnection()
+{
+    close();
+}
+
+std::shared_ptr<PgConnection> PgConnection::open(const ConnectionParams& params)
+{
+    const QByteArray host = params.host.toUtf8();
+    const QByteArray port = QByteArray::number(params.port);
+    const QByteArray db = params.database.toUtf8();
+    const QByteArray user = params.username.toUtf8();
+    const QByteArray password = params.password.toUtf8();
+    const QByteArray timeout = QByteArray::number(params.connectTimeoutSeconds);
+    QVector<const char*> keys{"host", "port", "dbname", "user", "password", "sslmode",
+                              "client_encoding"};
+    QVector<const char*> values{host.constData(), port.constData(), db.constData(),
+                                user.constData(), password.constData(), "disable", "UTF8"};
+    if (params.connectTimeoutSeconds > 0) {
+        keys << "connect_timeout";
+        values << timeout.constData();
+    }
+    keys << nullptr;
+    values << nullptr;
+    PGconn* conn = PQconnectdbParams(keys.constData(), values.constData(), 0);
+    if (!conn) throw SqlError(QStringLiteral("Out of memory while connecting to the database"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        // The server reports a missing database as "database ... does not exist".
+        const QString state = message.contains(QLatin1String("does not exist"))
+                                  && message.contains(QLatin1String("database"))
+                              ? QStringLiteral("3D000") : QString();
+        throw SqlError(message, state);
+    }
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    auto connection = std::make_shared<PgConnection>();
+    connection->conn_ = conn;
+    return connection;
+}
+
+bool PgConnection::isOpen() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+void PgConnection::close()
+{
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+bool PgConnection::inTransaction() const
+{
+    if (!conn_) return false;
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params, int timeoutMs)
+{
+    if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
+    const NamedSql named = translateNamedParameters(sql);
+    const int count = int(named.names.size());
+    QVector<pgcodec::Bound> bound;
+    bound.reserve(count);
+    for (const QString& name : named.names) {
+        auto it = params.constFind(name);
+        if (it == params.constEnd())
+            throw SqlError(QStringLiteral("Missing value for SQL parameter @%1").arg(name));
+        bound << pgcodec::encode(it.value());
+    }
+    QVector<unsigned int> types(count);
+    QVector<const char*> values(count);
+    QVector<int> lengths(count);
+    QVector<int> formats(count);
+    for (int k = 0; k < count; ++k) {
+        types[k] = bound[k].type;
+        values[k] = bound[k].isNull ? nullptr : bound[k].text.constData();
+        lengths[k] = int(bound[k].text.size());
+        formats[k] = bound[k].binary ? 1 : 0;
+    }
+    const QByteArray text = named.sql.toUtf8();
+    if (!PQsendQueryParams(conn_, text.constData(), count, types.constData(), values.constData(),
+                           lengths.constData(), formats.constData(), 0))
+        throwResultError(nullptr, conn_);
+
+    if (timeoutMs > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (PQisBusy(conn_)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0) {
+                if (PGcancel* cancel = PQgetCancel(conn_)) {
+                    char buffer[256];
+                    PQcancel(cancel, buffer, sizeof buffer);
+                    PQfreeCancel(cancel);
+                }
+                while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+                throw SqlError(QStringLiteral("Query timed out"), QStringLiteral("57014"));
+            }
+            pollfd fd{PQsocket(conn_), POLLIN, 0};
+            poll(&fd, 1, int(left));
+            if (!PQconsumeInput(conn_)) throwResultError(nullptr, conn_);
+        }
+    }
+
+    QueryResult out;
+    PGresult* error = nullptr;
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (!error) {
+                out = QueryResult();
+                const int fields = PQnfields(r);
+                const int tuples = PQntuples(r);
+                QVector<unsigned int> oids(fields);
+                for (int f = 0; f < fields; ++f) {
+                    out.columns << QString::fromUtf8(PQfname(r, f));
+                    oids[f] = PQftype(r, f);
+                }
+                out.rows.reserve(tuples);
+                for (int t = 0; t < tuples; ++t) {
+                    QVariantMap row;
+                    for (int f = 0; f < fields; ++f) {
+                        if (PQgetisnull(r, t, f)) row.insert(out.columns[f], QVariant());
+                        else row.insert(out.columns[f], pgcodec::decode(PQgetvalue(r, t, f),
+                                                                        PQgetlength(r, t, f), oids[f]));
+                    }
+                    out.rows << row;
+                }
+                out.affectedRows = QByteArray(PQcmdTuples(r)).toLongLong();
+            }
+            PQclear(r);
+        } else {
+            if (error) PQclear(error);
+            error = r;
+        }
+    }
+    if (error) throwResultError(error, conn_);
+    return out;
+}
+
+void PgConnection::executeScript(const QString& script)
+{
+    if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
+    const QByteArray text = script.toUtf8();
+    PGresult* r = PQexec(conn_, text.constData());
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+        throwResultError(r, conn_);
+    PQclear(r);
+}
+
+void PgConnection::begin() { execute(QStringLiteral("BEGIN")); }
+void PgConnection::commit()
+{
+    // COMMIT of a failed transaction rolls back without an error: report it.
+    if (conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+        execute(QStringLiteral("ROLLBACK"));
+        throw SqlError(QStringLiteral("Transaction failed and was rolled back"), QStringLiteral("25P02"));
+    }
+    execute(QStringLiteral("COMMIT"));
+}
+void PgConnection::rollback() { execute(QStringLiteral("ROLLBACK")); }
+
+QString PgConnection::serverVersion() const
+{
+    return const_cast<PgConnection*>(this)->execute(QStringLiteral("SELECT version()")).scalar().toString();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/database/sql_error.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+typedef struct pg_conn PGconn;
+
+// Where and how to connect. Connections always use TCP and no TLS.
+struct ConnectionParams
+{
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5433;
+    QString database;
+    QString username;
+    QString password;
+    int connectTimeoutSeconds = 0;  // 0: the client's default
+};
+
+// The rows of one statement, each a map from column name to a decoded value
+// (integers, double precision and numeric as numbers, booleans, texts,
+// QDate/QTime/QDateTime, json/jsonb as maps or lists, arrays as lists).
+class QueryResult
+{
+public:
+    QList<QVariantMap> rows;
+    QStringList columns;
+    qint64 affectedRows = 0;
+
+    bool isEmpty() const { return rows.isEmpty(); }
+    qsizetype size() const { return rows.size(); }
+    QVariantMap first() const { return rows.isEmpty() ? QVariantMap() : rows.first(); }
+    // First column of the first row, or an invalid value.
+    QVariant scalar() const;
+};
+
+// One libpq connection. Not shared between threads: work off the UI thread
+// opens a connection of its own.
+class PgConnection
+{
+public:
+    PgConnection() = default;
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Opens a new connection; throws SqlError with the client's message.
+    static std::shared_ptr<PgConnection> open(const ConnectionParams& params);
+
+    bool isOpen() const;
+    void close();
+
+    // Runs one statement with "@name" parameters, always bound. Values:
+    // null, bool, integers, double, text, QDate/QTime/QDateTime, QByteArray
+    // (bytea), lists (arrays) and maps (json). A name missing from params
+    // is an error. timeoutMs > 0 cancels the statement after that time.
+    QueryResult execute(const QString& sql, const QVariantMap& params = {}, int timeoutMs = 0);
+    // Runs a whole script (several statements, no parameters) in one round.
+    void executeScript(const QString& script);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+    // Runs work inside BEGIN/COMMIT; any exception rolls back and propagates.
+    template <typename F>
+    auto transaction(F&& work) -> decltype(work(*this));
+
+    PGconn* handle() const { return conn_; }
+    QString serverVersion() const;
+
+private:
+    PGconn* conn_ = nullptr;
+};
+
+template <typename F>
+auto PgConnection::transaction(F&& work) -> decltype(work(*this))
+{
+    begin();
+    try {
+        if constexpr (std::is_void_v<decltype(work(*this))>) {
+            work(*this);
+            commit();
+        } else {
+            auto result = work(*this);
+            commit();
+            return result;
+        }
+    } catch (...) {
+        try { rollback(); } catch (...) {}
+        throw;
+    }
+}
+
+namespace pgcodec {
+// The text and type a value is bound with (type 0 lets the server infer).
+struct Bound { QByteArray text; bool isNull = false; unsigned int type = 0; bool binary = false; };
+Bound encode(const QVariant& value);
+QVariant decode(const char* text, int length, unsigned int type);
+// A list as a PostgreSQL array literal: {1,2,"a b",NULL}.
+QByteArray arrayLiteral(const QVariantList& values);
+QVariantList parseArray(const QByteArray& literal, unsigned int elementType);
+}  // namespace pgcodec

@@ -1,0 +1,128 @@
+#include "core/database/pg_connection.h"
+#include "support/test_database.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+class PgConnectionTest : public DatabaseTest {};
+
+TEST_F(PgConnectionTest, BindsAndDecodesEachKindOfValue)
+{
+    auto c = connection();
+    const QDateTime when(QDate(2025, 3, 14), QTime(9, 26, 53, 589));
+    const QueryResult r = c->execute(QStringLiteral(
+        "SELECT @n::int AS n, @big::bigint AS big, @f::double precision AS f, 12.50::numeric(10,2) AS num, "
+        "@b::boolean AS b, @t::text AS t, @d::date AS d, @ts::timestamp AS ts, @nul::text AS nul, "
+        "'{\"a\": 1, \"b\": [true, null]}'::jsonb AS j, '[1, 2]'::json AS jl, "
+        "ARRAY[1, 2, 3] AS ints, ARRAY['a b', NULL, 'c\"d'] AS texts, "
+        "ARRAY[1.5, 2.5]::double precision[] AS dbls, @arr::int[] AS bound_ints, "
+        "decode('00ff', 'hex') AS bytes, @blob::bytea AS blob"),
+        {{"n", 42}, {"big", qlonglong(9000000000LL)}, {"f", 1.25}, {"b", true},
+         {"t", QString::fromUtf8("dinars « DA » ١")}, {"d", QDate(2025, 1, 31)}, {"ts", when},
+         {"nul", QVariant()}, {"arr", QVariantList{4, 5}}, {"blob", QByteArray("\x01\x00\x02", 3)}});
+    const QVariantMap row = r.first();
+    EXPECT_EQ(row["n"].toInt(), 42);
+    EXPECT_EQ(row["big"].toLongLong(), 9000000000LL);
+    EXPECT_DOUBLE_EQ(row["f"].toDouble(), 1.25);
+    EXPECT_EQ(row["num"].typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(row["num"].toDouble(), 12.5);
+    EXPECT_EQ(row["b"].typeId(), QMetaType::Bool);
+    EXPECT_TRUE(row["b"].toBool());
+    EXPECT_EQ(row["t"].toString(), QString::fromUtf8("dinars « DA » ١"));
+    EXPECT_EQ(row["d"].toDate(), QDate(2025, 1, 31));
+    EXPECT_EQ(row["ts"].toDateTime(), when);
+    EXPECT_TRUE(row["nul"].isNull());
+    EXPECT_EQ(row["j"].toMap()["a"].toInt(), 1);
+    EXPECT_EQ(row["j"].toMap()["b"].toList().size(), 2);
+    EXPECT_EQ(row["jl"].toList(), (QVariantList{1, 2}));
+    EXPECT_EQ(row["ints"].toList(), (QVariantList{1, 2, 3}));
+    const QVariantList texts = row["texts"].toList();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0].toString(), "a b");
+    EXPECT_TRUE(texts[1].isNull());
+    EXPECT_EQ(texts[2].toString(), "c\"d");
+    EXPECT_EQ(row["dbls"].toList(), (QVariantList{1.5, 2.5}));
+    EXPECT_EQ(row["bound_ints"].toList(), (QVariantList{4, 5}));
+    EXPECT_EQ(row["bytes"].toByteArray(), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(row["blob"].toByteArray(), QByteArray("\x01\x00\x02", 3));
+}
+
+TEST_F(PgConnectionTest, ValuesAreBoundNeverSpliced)
+{
+    auto c = connection();
+    c->execute(QStringLiteral("CREATE TABLE bind_check (id serial PRIMARY KEY, name text, qty integer, at timestamp)"));
+    const QString hostile = QStringLiteral("x'); DROP TABLE bind_check; --");
+    const QueryResult inserted = c->execute(
+        QStringLiteral("INSERT INTO bind_check (name, qty, at) VALUES (@name, @qty, @at) RETURNING id"),
+        {{"name", hostile}, {"qty", 3}, {"at", QStringLiteral("2025-03-14T09:00:00")}});
+    EXPECT_EQ(inserted.affectedRows, 1);
+    const QueryResult found = c->execute(QStringLiteral("SELECT name FROM bind_check WHERE id = ANY(@ids)"),
+                                         {{"ids", QVariantList{inserted.scalar()}}});
+    EXPECT_EQ(found.scalar().toString(), hostile);
+    EXPECT_THROW(c->execute(QStringLiteral("SELECT @missing"), {}), SqlError);
+}
+
+TEST_F(PgConnectionTest, ErrorsCarryTheServerCode)
+{
+    auto c = connection();
+    c->execute(QStringLiteral("CREATE TABLE uniq_check (code text UNIQUE)"));
+    c->execute(QStringLiteral("INSERT INTO uniq_check VALUES ('A')"));
+    try {
+        c->execute(QStringLiteral("INSERT INTO uniq_check VALUES ('A')"));
+        FAIL() << "duplicate accepted";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.isUniqueViolation());
+        EXPECT_TRUE(e.text().contains("23505"));
+    }
+    try {
+        c->execute(QStringLiteral("SELECT * FROM no_such_table"));
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.sqlState(), "42P01");
+        EXPECT_TRUE(e.text().contains("does not exist"));
+    }
+}
+
+TEST_F(PgConnectionTest, TransactionsCommitOrRollBackWhole)
+{
+    auto c = connection();
+    c->execute(QStringLiteral("CREATE TABLE tx_check (v integer)"));
+    EXPECT_THROW(c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO tx_check VALUES (1)"));
+        t.execute(QStringLiteral("INSERT INTO tx_check VALUES ('not a number')"));
+    }), SqlError);
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT COUNT(*) FROM tx_check")).scalar().toInt(), 0);
+
+    // A failure swallowed inside the work must not pass for a commit.
+    EXPECT_THROW(c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO tx_check VALUES (2)"));
+        try { t.execute(QStringLiteral("SELECT 1/0")); } catch (const SqlError&) {}
+    }), SqlError);
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT COUNT(*) FROM tx_check")).scalar().toInt(), 0);
+
+    const int n = c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO tx_check VALUES (3), (4)"));
+        return t.execute(QStringLiteral("SELECT COUNT(*) FROM tx_check")).scalar().toInt();
+    });
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(PgConnectionTest, ScriptsAndTimeouts)
+{
+    auto c = connection();
+    c->executeScript(QStringLiteral(
+        "CREATE TABLE script_check (v text);\n"
+        "CREATE FUNCTION script_fn() RETURNS text AS $$ BEGIN RETURN 'a;b'; END; $$ LANGUAGE plpgsql;\n"
+        "INSERT INTO script_check SELECT script_fn();"));
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT v FROM script_check")).scalar().toString(), "a;b");
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(c->execute(QStringLiteral("SELECT pg_sleep(5)"), {}, 300), SqlError);
+    EXPECT_LT(timer.elapsed(), 3000);
+    // The connection stays usable after a cancelled statement.
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT 7")).scalar().toInt(), 7);
+}
