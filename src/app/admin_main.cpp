@@ -9,11 +9,10 @@
 #include "core/config/installation_settings.h"
 #include "core/database/database_helper.h"
 #include "core/database/schema_installer.h"
+#include "features/auth/controllers/user_controller.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -26,12 +25,6 @@ QString generatePassword()
     for (int n = 0; n < 16; ++n)
         password += alphabet.at(int(QRandomGenerator::system()->bounded(alphabet.size())));
     return password;
-}
-
-QString hashPassword(const QString& password, const QString& salt)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 }  // namespace
@@ -56,8 +49,7 @@ int main(int argc, char** argv)
     }
 
     InstallationSettings::instance().load();
-    const QString salt = InstallationSettings::instance().passwordSalt();
-    if (salt.isEmpty()) {
+    if (InstallationSettings::instance().passwordSalt().isEmpty()) {
         err << "The installation settings have no password salt: " << InstallationSettings::instance().filePath() << "\n";
         return 1;
     }
@@ -65,7 +57,9 @@ int main(int argc, char** argv)
         auto connection = DatabaseHelper::getConnection();
         if (SchemaInstaller::ensureBaseSchema(*connection)) out << "Base schema installed.\n";
 
-        connection->execute(QStringLiteral("ALTER TABLE utilisateurs ADD COLUMN IF NOT EXISTS salt VARCHAR(128)"));
+        // The account tables, the salt column and the built-in roles.
+        UserController users;
+        connection = users.getConnection();
         const QString username = parser.value(QStringLiteral("admin-username"));
         const bool exists = !connection->execute(QStringLiteral("SELECT id FROM utilisateurs WHERE username = @u"),
                                                  {{QStringLiteral("u"), username}}).isEmpty();
@@ -76,14 +70,8 @@ int main(int argc, char** argv)
         QString password = qEnvironmentVariable("QUILLMARK_ADMIN_PASSWORD");
         const bool generated = password.isEmpty();
         if (generated) password = generatePassword();
-        connection->execute(
-            QStringLiteral("INSERT INTO utilisateurs (username, email, password_hash, salt, role, created_at, is_active) "
-                           "VALUES (@username, @email, @hash, @salt, 'admin', @created_at, true)"),
-            {{QStringLiteral("username"), username},
-             {QStringLiteral("email"), parser.value(QStringLiteral("admin-email"))},
-             {QStringLiteral("hash"), hashPassword(password, salt)},
-             {QStringLiteral("salt"), salt},
-             {QStringLiteral("created_at"), QDateTime::currentDateTime()}});
+        users.createUser(username, parser.value(QStringLiteral("admin-email")), password, QStringLiteral("admin"),
+                         std::nullopt, 0);
         out << "Administrator account \"" << username << "\" created.\n";
         if (generated) out << "Its password (shown once, stored nowhere): " << password << "\n";
     } catch (const std::exception& error) {

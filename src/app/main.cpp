@@ -1,19 +1,77 @@
+// Program entry: shows the root view at once and finishes start-up in the
+// background. Nothing here may stop the program: failures are logged and
+// start-up goes on.
+
+#include "core/bootstrap/app_initializer.h"
+#include "core/config/environment_file.h"
 #include "core/config/installation_settings.h"
-#include "core/database/database_helper.h"
-#include "ui/database_status_window.h"
+#include "core/services/error_logger.h"
+#include "ui/shell/app_navigator.h"
+#include "ui/shell/my_app.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrent>
+
+namespace {
+
+// Errors escaping an event handler are logged instead of ending the program.
+class QuillApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            ErrorLogger::handleViewError(QString::fromUtf8(error.what()), ErrorLogger::currentStackTrace());
+        } catch (...) {
+            ErrorLogger::handleViewError(QStringLiteral("unknown error"), ErrorLogger::currentStackTrace());
+        }
+        return false;
+    }
+};
+
+void finishStartup(MyApp* app)
+{
+    EnvironmentFile::instance().load();
+    app->setClosePrevention(true);
+
+    // The initializer talks to the database and may start the local
+    // server: it runs beside the event loop so that the window stays live.
+    auto* watcher = new QFutureWatcher<AppInitializationContext>(app);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, app, [watcher, app] {
+        AppInitializationContext context = watcher->result();
+        watcher->deleteLater();
+        if (QPointer<AppNavigator> navigator = app->navigator())
+            navigator->replaceAll(context.route, context.posId ? QVariant(*context.posId) : QVariant());
+    });
+    watcher->setFuture(QtConcurrent::run([] {
+        try {
+            return AppInitializer().initialize();
+        } catch (const std::exception& error) {
+            ErrorLogger::logError(error, QStringLiteral("main.startup"));
+        }
+        return AppInitializationContext{QStringLiteral("/login"), std::nullopt};
+    }));
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QuillApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationVersion(QStringLiteral(QUILL_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
     InstallationSettings::instance().load();
-    DatabaseHelper::bootstrapFromConfigFile();
 
-    DatabaseStatusWindow window;
-    window.show();
-    return app.exec();
+    MyApp app(QStringLiteral("/login"));
+    app.show();
+    QTimer::singleShot(0, &app, [&app] { finishStartup(&app); });
+    return qapp.exec();
 }

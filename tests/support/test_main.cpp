@@ -5,6 +5,9 @@
 #include "core/config/installation_settings.h"
 
 #include <QCoreApplication>
+#ifdef QUILL_TEST_WITH_WIDGETS
+#include <QApplication>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +30,12 @@ int main(int argc, char** argv)
     const QString settings = root + QStringLiteral("/install/quillmark.ini");
     QFile::copy(QStringLiteral(QUILL_SOURCE_DIR "/packaging/quillmark.ini"), settings);
 
+#ifdef QUILL_TEST_WITH_WIDGETS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("Quillmark"));
     InstallationSettings::instance().load(settings);
 

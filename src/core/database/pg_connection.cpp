@@ -375,6 +375,7 @@ bool PgConnection::isOpen() const
 
 void PgConnection::close()
 {
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
     if (conn_) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -390,6 +391,7 @@ bool PgConnection::inTransaction() const
 
 QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params, int timeoutMs)
 {
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
     if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
     const NamedSql named = translateNamedParameters(sql);
     const int count = int(named.names.size());
@@ -474,6 +476,7 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
 
 void PgConnection::executeScript(const QString& script)
 {
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
     if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
     const QByteArray text = script.toUtf8();
     PGresult* r = PQexec(conn_, text.constData());

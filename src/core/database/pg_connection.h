@@ -3,6 +3,7 @@
 #include "core/database/sql_error.h"
 
 #include <QList>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,8 +42,9 @@ public:
     QVariant scalar() const;
 };
 
-// One libpq connection. Not shared between threads: work off the UI thread
-// opens a connection of its own.
+// One libpq connection. Statements are serialised: a statement, a script or
+// a whole transaction() runs without another thread's statements in between.
+// Long work off the UI thread should still open a connection of its own.
 class PgConnection
 {
 public:
@@ -73,16 +75,21 @@ public:
     template <typename F>
     auto transaction(F&& work) -> decltype(work(*this));
 
+    // Held by execute, executeScript and transaction; recursive.
+    QRecursiveMutex& mutex() const { return mutex_; }
+
     PGconn* handle() const { return conn_; }
     QString serverVersion() const;
 
 private:
     PGconn* conn_ = nullptr;
+    mutable QRecursiveMutex mutex_;
 };
 
 template <typename F>
 auto PgConnection::transaction(F&& work) -> decltype(work(*this))
 {
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
     begin();
     try {
         if constexpr (std::is_void_v<decltype(work(*this))>) {

@@ -1,0 +1,42 @@
+#include "core/services/online_sync/supabase_crud_mirror.h"
+
+SupabaseCrudMirror& SupabaseCrudMirror::instance()
+{
+    static SupabaseCrudMirror mirror;
+    return mirror;
+}
+
+bool SupabaseCrudMirror::isConfigured() const
+{
+    return false;
+}
+
+void SupabaseCrudMirror::mirrorLocalRowInBackground(const QString&, qint64)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::deleteRemoteRowInBackground(const QString&, qint64)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::mirrorProductGraphInBackground(const Product&)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::deleteProductGraphInBackground(qint64)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::mirrorProductDepotStockInBackground(qint64, qint64)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::deleteRemoteProductDepotStockInBackground(qint64, qint64)
+{
+    if (!isConfigured()) return;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+
+class DepotProvider;
+class PgConnection;
+
+// Moves stock of one product between two warehouses.
+class StockTransferController
+{
+public:
+    static std::shared_ptr<PgConnection> getConnection();
+
+    // `quantity` counts units of packaging level `unitLevel`; the warehouse
+    // rows move by pieces, the transfer and history rows keep the entered
+    // quantity. Throws "Product not found" or "Insufficient stock in source
+    // depot"; the caller keeps the quantity positive and the warehouses apart.
+    void transferStock(const DepotProvider* context, qint64 productId, qint64 fromDepotId, qint64 toDepotId,
+                       std::optional<qint64> userId, double quantity, int unitLevel);
+};

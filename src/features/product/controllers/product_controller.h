@@ -1,0 +1,76 @@
+#pragma once
+
+#include "features/product/models/product.h"
+
+#include <QList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class DepotProvider;
+class PgConnection;
+
+// What a scanned or typed code stands for: the product, the packaging level
+// (0 for the product's own codes and its variants' codes) and, for a
+// variant's code, the variant.
+struct BarcodeMatch
+{
+    Product product;
+    int level = 0;
+    std::optional<qint64> variantId;
+};
+
+// The product SQL of the desktop installation. The `context` arguments are
+// the warehouse state holder from which the working warehouse is taken (its
+// current warehouse, else its main one); reads that need one fail when it has
+// no warehouse at all.
+class ProductController
+{
+public:
+    static std::shared_ptr<PgConnection> getConnection();
+
+    // Reads.
+    QList<Product> getAllProducts(const DepotProvider* context, bool dailyPriceUpdate, bool allDepots = false);
+    QList<Product> getProductsForDepot(qint64 depotId, int limit, bool skipOutOfStock);
+    // `ctx` is an open transaction of the caller; without `context` the
+    // product's stock reads 0.
+    std::optional<Product> getProductById(qint64 id, const DepotProvider* context = nullptr,
+                                          PgConnection* ctx = nullptr);
+    QList<Product> getProductsByCategory(qint64 categoryId, const DepotProvider* context);
+    QList<Product> getInactiveProducts();
+
+    // Writes; each runs in one transaction and mirrors after the commit.
+    qint64 addProduct(Product& product, std::optional<qint64> depotId);
+    void updateProduct(const DepotProvider* context, const Product& product);
+    void deleteProduct(const DepotProvider* context, qint64 id);
+    // Replaces the warehouse's stock with `quantity` counted in `level`.
+    void setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId, double quantity,
+                       int level = 0);
+
+    // Search and barcode lookup. The search never fails on a statement error
+    // (it logs and returns nothing).
+    QList<Product> searchProducts(const QString& query, const DepotProvider* context, int limit,
+                                  bool depotCatalogueOnly = true);
+    static std::optional<BarcodeMatch> getProductByBarcode(const QString& barcode, const DepotProvider* context);
+
+    // Stock history and inventory values.
+    QList<QVariantMap> getStockHistory(qint64 productId, qint64 depotId);
+    static QVariantMap getCollisageLevel(qint64 productId, int level);
+    static QList<QVariantMap> getStockByProductAndDepot(qint64 productId, qint64 depotId);
+    QList<QVariantMap> getDepotInventoryValues();
+    QList<QVariantMap> getProductInventoryDetails();
+
+    // The id of the working warehouse; throws when there is none.
+    static qint64 workingDepotId(const DepotProvider* context);
+    // A product built from a row of the product column list.
+    static Product productFromRow(const QVariantMap& row);
+    static QVariantMap levelFromRow(const QVariantMap& row);
+    // The text as a LIKE/ILIKE pattern that matches it literally anywhere.
+    static QString containsPattern(const QString& text);
+
+private:
+    static bool allowAllDepots(const DepotProvider* context, bool allDepots);
+    static void attachCollisageAndVariants(PgConnection& connection, QList<Product>& products);
+    static QList<Product> readProducts(PgConnection& connection, const QString& sql, const QVariantMap& params);
+    static void insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product);
+};

@@ -1,0 +1,53 @@
+#include "features/product/models/product_variant.h"
+
+#include "features/product/models/model_values.h"
+
+#include <stdexcept>
+
+using namespace productvalues;
+
+namespace {
+
+QDateTime requireDateTime(const QVariantMap& map, const QString& key)
+{
+    const auto value = parseDateTime(map.value(key));
+    if (!value) {
+        throw std::invalid_argument(
+            QStringLiteral("Invalid value for \"%1\": not a date-time").arg(key).toStdString());
+    }
+    return *value;
+}
+
+}  // namespace
+
+ProductVariant ProductVariant::fromMap(const QVariantMap& map)
+{
+    ProductVariant v;
+    v.id = requireInt(map, QStringLiteral("id"));
+    v.productId = requireInt(map, QStringLiteral("product_id"));
+    v.variantType = textOr(map, QStringLiteral("variant_type"));
+    v.variantValue = textOr(map, QStringLiteral("variant_value"));
+    v.barcode = textOr(map, QStringLiteral("barcode"));
+    v.stockQuantity = requireDouble(map, QStringLiteral("stock_quantity"));
+    v.price = requireDouble(map, QStringLiteral("price"));
+    v.imagePaths = splitList(map.value(QStringLiteral("image_paths")));
+    v.createdAt = requireDateTime(map, QStringLiteral("created_at"));
+    v.lastUpdate = requireDateTime(map, QStringLiteral("last_update"));
+    return v;
+}
+
+QVariantMap ProductVariant::toMap() const
+{
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("product_id"), productId},
+        {QStringLiteral("variant_type"), variantType},
+        {QStringLiteral("variant_value"), variantValue},
+        {QStringLiteral("barcode"), barcode},
+        {QStringLiteral("stock_quantity"), stockQuantity},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("image_paths"), imagePaths.join(QLatin1Char(','))},
+        {QStringLiteral("created_at"), isoText(createdAt)},
+        {QStringLiteral("last_update"), isoText(lastUpdate)},
+    };
+}

@@ -1,0 +1,188 @@
+#include "core/config/installation_settings.h"
+#include "core/database/database_helper.h"
+#include "core/permissions/app_permission_service.h"
+#include "features/auth/controllers/user_controller.h"
+#include "features/auth/providers/user_provider.h"
+#include "features/pos/controllers/pos_controller.h"
+#include "support/test_database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+void spinUntil(const std::function<bool()>& done, int timeoutMs = 2000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+class UserProviderTest : public DatabaseTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        DatabaseTest::SetUpTestSuite();
+        UserController controller;
+        controller.createUser("admin", "admin@example.com", "admin-pw", "admin", std::nullopt, 0);
+        controller.createUser("lina", "lina@example.com", "lina-pw", "cashier", std::nullopt, 0);
+    }
+
+    qint64 idOf(const QString& username)
+    {
+        return DatabaseHelper::getConnection()
+            ->execute("SELECT id FROM utilisateurs WHERE username = @u", {{"u", username}})
+            .scalar()
+            .toLongLong();
+    }
+
+    void TearDown() override { AppPermissionService::clearRuntimePermissions(); }
+
+    UserProvider provider;
+};
+
+TEST_F(UserProviderTest, LoginPutsTheUsersRightsInForceBeforeTheUserIsShown)
+{
+    const qint64 lina = idOf("lina");
+    UserController().saveRolePermissionState({}, {}, {{lina, {{"inventory_inv_view_view", true}}}});
+
+    EXPECT_FALSE(provider.login("lina", "wrong"));
+    EXPECT_FALSE(provider.currentUser().has_value());
+    EXPECT_EQ(provider.error(), "Invalid username or password");
+    EXPECT_FALSE(provider.isLoading());
+
+    std::optional<bool> seenWhenShown;
+    QObject::connect(&provider, &UserProvider::changed, [&] {
+        if (provider.currentUser() && !seenWhenShown)
+            seenWhenShown = AppPermissionService::canForUser(provider.currentUser(), "inventory_inv_view_view");
+    });
+    EXPECT_TRUE(provider.login("lina", "lina-pw"));
+    EXPECT_EQ(provider.currentUser()->username, "lina");
+    EXPECT_FALSE(provider.error().has_value());
+    EXPECT_EQ(seenWhenShown, true);
+    EXPECT_TRUE(AppPermissionService::canAccessRoute("/inventory", provider.currentUser()->role, lina));
+
+    // The login screen records the terminal session; logout closes it.
+    PosController pos;
+    PosTerminal terminal;
+    terminal.ipAddress = "127.0.0.1";
+    terminal.windowsMachineName = "TILL-1";
+    pos.addPosTerminal(terminal);
+    const qint64 till = pos.getAllPosTerminals().first().id;
+    pos.recordLogin(till, lina);
+    auto openSessions = [&] {
+        return DatabaseHelper::getConnection()
+            ->execute("SELECT COUNT(*) FROM pos_terminal_sessions WHERE user_id = @u AND logout_at IS NULL",
+                      {{"u", lina}})
+            .scalar()
+            .toLongLong();
+    };
+    ASSERT_EQ(openSessions(), 1);
+
+    provider.logout();
+    EXPECT_FALSE(provider.currentUser().has_value());
+    EXPECT_FALSE(AppPermissionService::canAccessRoute("/inventory", "cashier", lina));
+    spinUntil([&] { return openSessions() == 0; });
+    EXPECT_EQ(openSessions(), 0);
+    EXPECT_FALSE(pos.getPosTerminalById(till)->currentUserId.has_value());
+
+    provider.logout();  // nobody logged in
+    EXPECT_TRUE(provider.users().isEmpty());
+    EXPECT_TRUE(provider.attendances().isEmpty());
+    EXPECT_FALSE(provider.error().has_value());
+}
+
+TEST_F(UserProviderTest, ADatabaseFailureGivesTheConnectionText)
+{
+    const auto settings = DatabaseHelper::getConnectionSettings();
+    DatabaseHelper::saveFullConnectionSettings(settings.value("database"), "127.0.0.1", settings.value("password"), 1,
+                                               settings.value("username"));
+    DatabaseHelper::closeConnection();
+    EXPECT_FALSE(provider.login("admin", "admin-pw"));
+    EXPECT_EQ(provider.error(), "Local database is not running. Start the Quillmark PostgreSQL service, then tap Retry.");
+    EXPECT_FALSE(provider.isLoading());
+    TestDatabase::useForProgram(databaseName());
+    EXPECT_TRUE(provider.login("admin", "admin-pw"));
+}
+
+TEST_F(UserProviderTest, PasswordOperationsReportTheirFailures)
+{
+    EXPECT_FALSE(provider.changePassword("a", "b"));
+    EXPECT_EQ(provider.error(), "No user is logged in");
+
+    ASSERT_TRUE(provider.login("admin", "admin-pw"));
+    EXPECT_FALSE(provider.changePassword("not-it", "new-pw"));
+    EXPECT_EQ(provider.error(), "Current password is incorrect");
+    EXPECT_TRUE(provider.changePassword("admin-pw", "new-pw"));
+    EXPECT_FALSE(provider.error().has_value());
+    EXPECT_TRUE(provider.changePassword("new-pw", "admin-pw"));
+
+    EXPECT_FALSE(provider.requestPasswordReset("nobody@example.com"));
+    EXPECT_EQ(provider.error(), "No account found with that email");
+}
+
+TEST_F(UserProviderTest, AccountChangesReachTheListAndTheCurrentUser)
+{
+    ASSERT_TRUE(provider.login("admin", "admin-pw"));
+    provider.loadUsers();
+    const qsizetype before = provider.users().size();
+    provider.createUser("samir", "samir@example.com", "pw", "manager", std::nullopt, 800);
+    EXPECT_EQ(provider.users().size(), before + 1);
+    EXPECT_THROW(provider.createUser("broken", "b@example.com", "pw", "manager", 999999, 0), std::runtime_error);
+    EXPECT_TRUE(provider.error()->startsWith("Error creating user: Failed to create user: "));
+
+    const User samir = *provider.getUserById(idOf("samir"));
+    provider.updateUser(samir.copyWith({.dailySalary = 950.0}));
+    EXPECT_EQ(provider.currentUser()->username, "admin");  // another account
+    provider.updateUser(provider.currentUser()->copyWith({.email = "boss@example.com"}));
+    EXPECT_EQ(provider.currentUser()->email, "boss@example.com");
+
+    provider.deleteUser(samir.id);
+    EXPECT_EQ(provider.users().size(), before);
+    EXPECT_FALSE(provider.isLoading());
+}
+
+TEST_F(UserProviderTest, SavedDaysReplaceOrJoinTheLoadedList)
+{
+    const qint64 lina = idOf("lina");
+    const QDateTime start(QDate(2023, 6, 1), QTime(0, 0));
+    provider.loadAttendancesForUser(lina, start, start.addDays(29));
+    EXPECT_TRUE(provider.attendances().isEmpty());
+
+    Attendance day;
+    day.userId = lina;
+    day.date = start.addDays(4);
+    provider.updateAttendance(day);
+    day.status = AttendanceStatus::absent;
+    provider.updateAttendance(day);
+    ASSERT_EQ(provider.attendances().size(), 1);
+    EXPECT_EQ(provider.attendances()[0].status, AttendanceStatus::absent);
+    day.date = start.addDays(5);
+    provider.updateAttendance(day);
+    EXPECT_EQ(provider.attendances().size(), 2);
+
+    provider.markMonthCalculated(lina, start);
+    for (const Attendance& a : provider.attendances()) EXPECT_TRUE(a.monthCalculated);
+
+    ASSERT_TRUE(provider.login("lina", "lina-pw"));
+    EXPECT_EQ(provider.countEmployeesWithPendingPayroll(start), 0);
+}
+
+TEST_F(UserProviderTest, PhoneAccountsWithoutOnlineSync)
+{
+    provider.loadUsers();
+    EXPECT_EQ(provider.loadCurrentUserFromCloudForMobile(" LINA@example.com ")->username, "lina");
+    EXPECT_FALSE(provider.loadCurrentUserFromCloudForMobile("someone@example.com").has_value());
+
+    provider.setCurrentUser(*provider.getUserById(idOf("lina")));
+    provider.startUsersCloudStreamForMobile();
+    EXPECT_TRUE(provider.isLoading());
+    spinUntil([&] { return !provider.isLoading(); });
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_TRUE(provider.users().isEmpty());  // the hosted copy is not reachable: no accounts
+    EXPECT_FALSE(provider.currentUser().has_value());
+}

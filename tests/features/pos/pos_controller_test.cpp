@@ -1,0 +1,215 @@
+#include "core/database/database_helper.h"
+#include "features/pos/controllers/pos_controller.h"
+#include "features/pos/providers/pos_provider.h"
+#include "support/test_database.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+qint64 insertTerminal(PgConnection& c, const QString& machine, const QString& ip, bool active, bool server,
+                      const QString& createdAt)
+{
+    return c.execute("INSERT INTO pos_terminals (ip_address, windows_machine_name, pos_name, is_active, is_server, "
+                     "created_at) VALUES (@ip, @machine::text, @machine::text, @active, @server, @created::timestamp) RETURNING id",
+                     {{"ip", ip}, {"machine", machine}, {"active", active}, {"server", server}, {"created", createdAt}})
+        .scalar().toLongLong();
+}
+
+qint64 terminalCount(PgConnection& c)
+{
+    return c.execute("SELECT COUNT(*) FROM pos_terminals").scalar().toLongLong();
+}
+
+}  // namespace
+
+TEST(PosController, AddressRule)
+{
+    for (const char* valid : {"192.168.1.20", "10.0.0.1", "0.0.0.0", "fe80::1", "beef", "::"})
+        EXPECT_TRUE(PosController::isValidIpAddress(valid)) << valid;
+    for (const char* invalid : {"256.1.1.1", "192.168.1", "", " 192.168.1.20", "192.168.1.20 ", "a", "pc-1.local"})
+        EXPECT_FALSE(PosController::isValidIpAddress(invalid)) << invalid;
+}
+
+// Tables of terminals built from an untouched base schema.
+class PosSchemaTest : public DatabaseTest {};
+
+TEST_F(PosSchemaTest, EnsureSchemaNamesTerminalsAndMakesTheOldestTheServer)
+{
+    auto c = connection();
+    c->execute("INSERT INTO pos_terminals (ip_address, windows_machine_name, created_at) VALUES "
+               "('10.0.0.2', 'PC-NEW', '2024-03-01'), ('10.0.0.1', 'PC-OLD', '2024-01-01')");
+    const QList<PosTerminal> terminals = PosController().getAllPosTerminals();
+    ASSERT_EQ(terminals.size(), 2);
+    EXPECT_EQ(terminals[0].windowsMachineName, "PC-OLD");
+    EXPECT_TRUE(terminals[0].isServer);
+    EXPECT_FALSE(terminals[1].isServer);
+    EXPECT_EQ(terminals[1].posName, "PC-NEW");
+    EXPECT_FALSE(c->execute("SELECT to_regclass('public.idx_pos_terminal_sessions_open')").scalar().isNull());
+}
+
+class PosControllerTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        PosController().ensureSchema();
+        connection()->execute("DELETE FROM pos_terminals");
+    }
+};
+
+TEST_F(PosControllerTest, FirstPcOfTheStoreBecomesTheServer)
+{
+    const PosTerminal first = PosController().resolveLocalTerminal("CAISSE-1", QString("192.168.1.20"));
+
+    ASSERT_GT(first.id, 0);
+    EXPECT_EQ(first.windowsMachineName, "CAISSE-1");
+    EXPECT_EQ(first.ipAddress, "192.168.1.20");
+    EXPECT_EQ(first.posName, "CAISSE-1");
+    EXPECT_TRUE(first.isActive);
+    EXPECT_TRUE(first.isServer);
+    EXPECT_TRUE(first.lastActiveAt.has_value());
+    EXPECT_EQ(terminalCount(*connection()), 1);
+
+    // Unknown name and address: the placeholders.
+    connection()->execute("DELETE FROM pos_terminals");
+    const PosTerminal unnamed = PosController().resolveLocalTerminal("  ", std::nullopt);
+    EXPECT_EQ(unnamed.windowsMachineName, "UNKNOWN_DEVICE");
+    EXPECT_EQ(unnamed.ipAddress, "127.0.0.1");
+}
+
+TEST_F(PosControllerTest, KnownMachineNameUpdatesOnlyAddressAndLastActive)
+{
+    auto c = connection();
+    const qint64 id = insertTerminal(*c, "CAISSE-1", "10.0.0.5", false, false, "2024-01-01");
+    c->execute("UPDATE pos_terminals SET pos_name = 'Comptoir', depot_id = NULL WHERE id = @id", {{"id", id}});
+    PosTerminal again;
+    again.ipAddress = "10.0.0.9";
+    again.windowsMachineName = "CAISSE-1";
+    again.posName = "Other name";
+    again.isActive = true;
+    PosController().addPosTerminal(again);
+
+    const PosTerminal stored = *PosController().getPosTerminalById(id);
+    EXPECT_EQ(stored.ipAddress, "10.0.0.9");
+    EXPECT_EQ(stored.posName, "Comptoir");
+    EXPECT_FALSE(stored.isActive);
+    EXPECT_FALSE(stored.isServer);
+    EXPECT_TRUE(stored.lastActiveAt.has_value());
+    EXPECT_EQ(terminalCount(*c), 1);
+
+    again.ipAddress = "300.1.1.1";
+    EXPECT_THROW(PosController().addPosTerminal(again), std::invalid_argument);
+    again.ipAddress = "10.0.0.9";
+    again.windowsMachineName.clear();
+    EXPECT_THROW(PosController().addPosTerminal(again), std::invalid_argument);
+}
+
+TEST_F(PosControllerTest, OneTerminalStoreAlwaysMatchesThisPc)
+{
+    auto c = connection();
+    const qint64 id = insertTerminal(*c, "SERVER-PC", "192.168.1.2", true, true, "2024-01-01");
+
+    const PosTerminal matched = PosController().resolveLocalTerminal("LAPTOP", QString("192.168.1.50"));
+
+    EXPECT_EQ(matched.id, id);
+    EXPECT_EQ(matched.windowsMachineName, "LAPTOP");  // in memory only
+    EXPECT_EQ(matched.ipAddress, "192.168.1.50");
+    const PosTerminal stored = *PosController().getPosTerminalById(id);
+    EXPECT_EQ(stored.windowsMachineName, "SERVER-PC");
+    EXPECT_EQ(stored.ipAddress, "192.168.1.2");
+    EXPECT_TRUE(stored.lastActiveAt.has_value());
+    EXPECT_EQ(terminalCount(*c), 1);
+}
+
+TEST_F(PosControllerTest, SeveralTerminalsMatchByNameThenAddressAndRegisterAStrangerInactive)
+{
+    auto c = connection();
+    const qint64 server = insertTerminal(*c, "SERVER-PC", "192.168.1.2", true, true, "2024-01-01");
+    const qint64 till = insertTerminal(*c, "CAISSE-2", "192.168.1.3", false, false, "2024-02-01");
+    PosController controller;
+
+    EXPECT_EQ(controller.resolveLocalTerminal("CAISSE-2", QString("192.168.1.77")).id, till);
+    EXPECT_EQ(controller.resolveLocalTerminal("RENAMED-PC", QString("192.168.1.2")).id, server);
+    EXPECT_EQ(terminalCount(*c), 2);
+
+    const PosTerminal stranger = controller.resolveLocalTerminal("VISITOR", QString("192.168.1.99"));
+    EXPECT_GT(stranger.id, till);
+    EXPECT_EQ(stranger.windowsMachineName, "VISITOR");
+    EXPECT_EQ(stranger.ipAddress, "192.168.1.99");
+    EXPECT_FALSE(stranger.isActive);
+    EXPECT_FALSE(stranger.isServer);
+    EXPECT_EQ(terminalCount(*c), 3);
+    // Found by its name from now on.
+    EXPECT_EQ(controller.resolveLocalTerminal("VISITOR", QString("192.168.1.100")).id, stranger.id);
+    EXPECT_EQ(terminalCount(*c), 3);
+}
+
+TEST_F(PosControllerTest, DeviceActiveStateFollowsTheAdministratorsSwitch)
+{
+    auto c = connection();
+    insertTerminal(*c, "SERVER-PC", "192.168.1.2", true, true, "2024-01-01");
+    insertTerminal(*c, "CAISSE-2", "192.168.1.3", true, false, "2024-02-01");
+    const PosTerminal stranger = PosController().resolveLocalTerminal("VISITOR", QString("192.168.1.99"));
+    PosProvider provider;
+
+    EXPECT_FALSE(provider.checkDeviceActive("VISITOR", "visitor-host"));
+    EXPECT_FALSE(provider.checkDeviceActive("", "VISITOR"));  // by the hardware name
+    EXPECT_TRUE(provider.checkDeviceActive("CAISSE-2", ""));
+    EXPECT_TRUE(provider.checkDeviceActive("NOBODY", "nobody-host"));  // no row: not held back
+    c->execute("UPDATE pos_terminals SET is_active = TRUE WHERE id = @id", {{"id", stranger.id}});
+    EXPECT_TRUE(provider.checkDeviceActive("VISITOR", "visitor-host"));
+    EXPECT_EQ(provider.posTerminals().size(), 3);
+    EXPECT_FALSE(provider.error().has_value());
+
+    // Both names empty: the terminal registered without a name decides.
+    QList<PosTerminal> terminals = provider.posTerminals();
+    terminals.last().windowsMachineName = "UNKNOWN_DEVICE";
+    terminals.last().isActive = false;
+    EXPECT_FALSE(PosProvider::deviceActiveState(terminals, "", " "));
+    EXPECT_TRUE(PosProvider::deviceActiveState(terminals, "CAISSE-2", ""));
+}
+
+TEST_F(PosControllerTest, ReleasingTheConnectionLeavesTheSharedOneOpen)
+{
+    auto shared = DatabaseHelper::getConnection();
+    PosController controller;
+    EXPECT_EQ(controller.getConnection(), shared);
+    controller.closeConnection();
+    {
+        PosProvider provider;
+        provider.loadPosTerminals();
+    }  // disposal releases the registry's connection as well
+    EXPECT_TRUE(shared->isOpen());
+    EXPECT_EQ(DatabaseHelper::getConnection(), shared);
+    EXPECT_EQ(controller.getConnection()->execute("SELECT 1").scalar().toInt(), 1);
+}
+
+TEST_F(PosControllerTest, LoginsKeepOneOpenSessionPerTerminal)
+{
+    auto c = connection();
+    const qint64 pos = insertTerminal(*c, "CAISSE-1", "10.0.0.5", true, true, "2024-01-01");
+    auto user = [&](const char* name) {
+        return c->execute("INSERT INTO utilisateurs (username, password_hash) VALUES (@n, 'x') RETURNING id",
+                          {{"n", name}}).scalar().toLongLong();
+    };
+    const qint64 first = user("amina");
+    const qint64 second = user("karim");
+    PosController controller;
+    auto openSessions = [&] {
+        return c->execute("SELECT user_id FROM pos_terminal_sessions WHERE pos_id = @p AND logout_at IS NULL",
+                          {{"p", pos}}).rows;
+    };
+
+    controller.recordLogin(pos, first);
+    controller.recordLogin(pos, second);
+    ASSERT_EQ(openSessions().size(), 1);
+    EXPECT_EQ(openSessions().first()["user_id"].toLongLong(), second);
+    EXPECT_EQ(controller.getPosTerminalById(pos)->currentUserId, second);
+
+    controller.recordLogoutForUser(second);
+    EXPECT_TRUE(openSessions().isEmpty());
+    EXPECT_FALSE(controller.getPosTerminalById(pos)->currentUserId.has_value());
+    EXPECT_EQ(c->execute("SELECT COUNT(*) FROM pos_terminal_sessions WHERE logout_at IS NOT NULL").scalar().toInt(), 2);
+}
