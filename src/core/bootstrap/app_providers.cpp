@@ -1,15 +1,58 @@
 #include "core/bootstrap/app_providers.h"
 
+#include "features/auth/providers/user_provider.h"
+#include "features/depot/providers/depot_provider.h"
 #include "features/pos/providers/pos_provider.h"
+#include "features/product/providers/category_provider.h"
+#include "features/product/providers/product_provider.h"
 
 AppProviders& AppProviders::instance()
 {
+    // Lives to the end of the program, like the root view it serves.
     static AppProviders* providers = new AppProviders;
     return *providers;
 }
 
 AppProviders::AppProviders() = default;
 AppProviders::~AppProviders() = default;
+
+UserProvider& AppProviders::userProvider()
+{
+    if (!userProvider_) userProvider_ = std::make_unique<UserProvider>();
+    return *userProvider_;
+}
+
+CategoryProvider& AppProviders::categoryProvider()
+{
+    if (!categoryProvider_) categoryProvider_ = std::make_unique<CategoryProvider>();
+    return *categoryProvider_;
+}
+
+DepotProvider& AppProviders::depotProvider()
+{
+    if (!depotProvider_) {
+        depotProvider_ = std::make_unique<DepotProvider>();
+        connect(&userProvider(), &UserProvider::changed, depotProvider_.get(), [this] { bindDepotToUser(); });
+        bindDepotToUser();
+    }
+    return *depotProvider_;
+}
+
+void AppProviders::bindDepotToUser()
+{
+    const std::optional<User>& user = userProvider().currentUser();
+    if (!user) {
+        depotProvider_->bindUser(std::nullopt);
+        return;
+    }
+    depotProvider_->bindUser(DepotUserScope{user->id, user->role, user->depotId});
+}
+
+ProductProvider& AppProviders::productProvider()
+{
+    if (!productProvider_) productProvider_ = std::make_unique<ProductProvider>();
+    return *productProvider_;
+}
 
 PosProvider& AppProviders::posProvider()
 {

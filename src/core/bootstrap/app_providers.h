@@ -3,21 +3,35 @@
 #include <QObject>
 #include <memory>
 
+class CategoryProvider;
+class DepotProvider;
 class PosProvider;
+class ProductProvider;
+class UserProvider;
 
 // The state holders of the features, created once on first use and reachable
-// from every screen for the life of the root view.
+// from every screen for the life of the program. The warehouse holder follows
+// the signed-in user.
 class AppProviders : public QObject
 {
     Q_OBJECT
 public:
     static AppProviders& instance();
 
+    UserProvider& userProvider();
+    CategoryProvider& categoryProvider();
+    DepotProvider& depotProvider();
+    ProductProvider& productProvider();
     PosProvider& posProvider();
 
 private:
     AppProviders();
     ~AppProviders() override;
+    void bindDepotToUser();
 
+    std::unique_ptr<UserProvider> userProvider_;
+    std::unique_ptr<CategoryProvider> categoryProvider_;
+    std::unique_ptr<DepotProvider> depotProvider_;
+    std::unique_ptr<ProductProvider> productProvider_;
     std::unique_ptr<PosProvider> posProvider_;
 };
