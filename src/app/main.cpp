@@ -47,6 +47,7 @@ void finishStartup(MyApp* app)
     QObject::connect(watcher, &QFutureWatcherBase::finished, app, [watcher, app] {
         AppInitializationContext context = watcher->result();
         watcher->deleteLater();
+        app->refreshTitle();
         if (QPointer<AppNavigator> navigator = app->navigator())
             navigator->replaceAll(context.route, context.posId ? QVariant(*context.posId) : QVariant());
     });

@@ -1,7 +1,9 @@
 #include "ui/shell/my_app.h"
 
+#include "core/constants/store_details.h"
 #include "core/l10n/app_localizations.h"
 #include "core/services/app_settings_service.h"
+#include "core/services/audit_service.h"
 #include "core/services/error_logger.h"
 #include "core/services/secure_storage_service.h"
 #include "ui/routing/app_router.h"
@@ -97,7 +99,14 @@ void MyApp::applyAppearance()
     const AppLocalizations& active = AppLocalizations::setActive(locale_);
     qApp->setLayoutDirection(active.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     if (before != active.localeName() && navigator_) navigator_->rebuildAll();
+    refreshTitle();
     emit appearanceChanged();
+}
+
+void MyApp::refreshTitle()
+{
+    const QString storeName = StoreDetails::current().storeName.trimmed();
+    setWindowTitle(storeName.isEmpty() ? QStringLiteral("Quillmark") : storeName);
 }
 
 void MyApp::updateThemeMode(const QString& mode)
@@ -200,9 +209,11 @@ void MyApp::runExitBackupFlow()
         const std::optional<ExitBackupResult>& result = outcome.result;
         if (progress) progress->accept();
         if (!result) return;
-        ErrorLogger::logInfo(QStringLiteral("Database and configuration backup on app exit: %1, %2")
-                                 .arg(result->databasePath, result->configurationPath),
-                             QStringLiteral("backup_export"));
+        AuditService::instance().log(QStringLiteral("backup_export"),
+                                     QStringLiteral("Database and configuration backup on app exit"),
+                                     QStringLiteral("exit"), QStringLiteral("system"),
+                                     QVariantMap{{QStringLiteral("databasePath"), result->databasePath},
+                                                 {QStringLiteral("configurationPath"), result->configurationPath}});
         quitApplication();
     } catch (const std::exception& error) {
         ErrorLogger::logError(error, QStringLiteral("MyApp._handleExitPopAttempt.backup"));

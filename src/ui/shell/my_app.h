@@ -44,6 +44,8 @@ public:
     // From now on the close button asks before closing.
     void setClosePrevention(bool on) { closePrevention_ = on; }
     void runExitBackupFlow();
+    // The window title is the store's name.
+    void refreshTitle();
 
     // The backup of the exit flow; nullopt means no backup was made. Until
     // backups are available the default runner fails with a message.

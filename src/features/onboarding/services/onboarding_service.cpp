@@ -43,7 +43,11 @@ void onAppThread(const std::function<void()>& work)
 
 bool shouldShowOnboarding()
 {
-    return SharedPreferencesService::instance().getBool(kDoneKey) != std::optional<bool>(true);
+    try {
+        return SharedPreferencesService::instance().getBool(kDoneKey) != std::optional<bool>(true);
+    } catch (const PreferencesError&) {
+        return true;  // a value of another kind is not "done"
+    }
 }
 
 void markOnboardingDone()

@@ -52,6 +52,7 @@ MessageBar* MessageBar::show(QWidget* anchor, const QString& text, Kind kind, in
     QWidget* window = anchor->window();
     if (MessageBar* previous = current(anchor)) {
         previous->setObjectName(QString());
+        previous->hide();
         previous->deleteLater();
     }
     auto* bar = new MessageBar(window, text, kind, busy);

@@ -89,7 +89,7 @@ void OnboardingStepTile::paintEvent(QPaintEvent*)
     } else {
         const QColor ring = active_ ? mix(grey, accent(), emphasis_) : withAlpha(grey, 90);
         p.setPen(QPen(ring, 1.6));
-        p.setBrush(active_ ? withAlpha(accent(), int(36 * emphasis_)) : Qt::NoBrush);
+        p.setBrush(active_ ? QBrush(withAlpha(accent(), int(36 * emphasis_))) : QBrush(Qt::NoBrush));
         p.drawEllipse(QRectF(marker).adjusted(0.8, 0.8, -0.8, -0.8));
         QFont numberFont = font();
         numberFont.setBold(true);

@@ -75,14 +75,22 @@ std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString
     if (!rows.isEmpty()) return finish(rows.first(), 0, std::nullopt);
 
     // An alternative code kept in the notes: only a whole listed code counts.
-    rows = connection->execute(
-        QStringLiteral("SELECT %1 %2 WHERE p.is_active = true AND strpos(p.notes, @barcode) > 0 ORDER BY p.id")
-            .arg(productsql::columns(productsql::kDepotStock), fromProducts),
+    // The candidates are found on the notes alone, then the one product is read.
+    const QueryResult candidates = connection->execute(
+        QStringLiteral("SELECT p.id, p.notes FROM products p "
+                       "WHERE p.is_active = true AND strpos(p.notes, @barcode) > 0 ORDER BY p.id"),
         params);
-    for (const QVariantMap& row : rows.rows) {
-        const QString notes = row.value(QStringLiteral("notes")).toString();
+    for (const QVariantMap& candidate : candidates.rows) {
+        const QString notes = candidate.value(QStringLiteral("notes")).toString();
         if (!ProductNotesBarcodes::containsCode(notes, barcode)) continue;
-        return finish(row, ProductNotesBarcodes::resolveCollisageLevel(notes, barcode).value_or(0), std::nullopt);
+        QVariantMap byId = params;
+        byId.insert(QStringLiteral("id"), candidate.value(QStringLiteral("id")));
+        rows = connection->execute(QStringLiteral("SELECT %1 %2 WHERE p.id = @id")
+                                       .arg(productsql::columns(productsql::kDepotStock), fromProducts),
+                                   byId);
+        if (rows.isEmpty()) break;
+        return finish(rows.first(), ProductNotesBarcodes::resolveCollisageLevel(notes, barcode).value_or(0),
+                      std::nullopt);
     }
 
     // A packaging level's barcode.

@@ -210,6 +210,18 @@ ImportProgress ProductImportController::importFromUserCsv(const CsvImportOptions
         batch.clear();
     };
 
+    // References come from the clock and 4 random digits: rows generated in
+    // the same millisecond must not share one (the column is unique).
+    QSet<QString> references;
+    auto newReference = [&] {
+        QString reference;
+        do {
+            reference = Product::generateUniqueReference();
+        } while (references.contains(reference));
+        references.insert(reference);
+        return reference;
+    };
+
     QList<QVariantMap> batch;
     for (int i = 0; i < progress.total; ++i) {
         const QStringList& line = lines.at(i + 1);
@@ -232,7 +244,7 @@ ImportProgress ProductImportController::importFromUserCsv(const CsvImportOptions
         if (unit.isEmpty()) unit = QStringLiteral("piece");
         batch << QVariantMap{
             {QStringLiteral("sku"), sku},
-            {QStringLiteral("reference"), Product::generateUniqueReference()},
+            {QStringLiteral("reference"), newReference()},
             {QStringLiteral("name"), name},
             {QStringLiteral("description"), fields.read(line, QStringLiteral("description"))},
             {QStringLiteral("barcode"), barcode},

@@ -65,14 +65,19 @@ struct Attempt
     std::function<bool(const QVariantMap&)> accept;
     std::function<void(bool)> done;
     QPointer<QObject> receiver;
-    std::shared_ptr<QNetworkAccessManager> manager = std::make_shared<QNetworkAccessManager>();
+    QNetworkAccessManager* manager = new QNetworkAccessManager;   // owns the replies
 };
+
+void finish(const std::shared_ptr<Attempt>& attempt, bool accepted)
+{
+    attempt->manager->deleteLater();
+    if (attempt->receiver) attempt->done(accepted);
+}
 
 void tryNext(std::shared_ptr<Attempt> attempt, int index)
 {
-    if (!attempt->receiver) return;
-    if (index >= attempt->addresses.size()) {
-        attempt->done(false);
+    if (!attempt->receiver || index >= attempt->addresses.size()) {
+        finish(attempt, false);
         return;
     }
     QNetworkRequest request(attempt->addresses.at(index));
@@ -91,17 +96,16 @@ void tryNext(std::shared_ptr<Attempt> attempt, int index)
             const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
             if (document.isObject()) accepted = attempt->accept(document.object().toVariantMap());
         }
-        if (accepted) {
-            if (attempt->receiver) attempt->done(true);
-        } else {
+        if (accepted)
+            finish(attempt, true);
+        else
             tryNext(attempt, index + 1);
-        }
     });
 }
 
 void start(std::shared_ptr<Attempt> attempt)
 {
-    QTimer::singleShot(0, attempt->receiver.data(), [attempt] { tryNext(attempt, 0); });
+    QTimer::singleShot(0, attempt->manager, [attempt] { tryNext(attempt, 0); });
 }
 
 }  // namespace
