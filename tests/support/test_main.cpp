@@ -17,7 +17,10 @@ int main(int argc, char** argv)
 {
     QTemporaryDir sandbox(QDir::tempPath() + QStringLiteral("/quill-test-XXXXXX"));
     const QString root = sandbox.path();
-    for (const char* sub : {"config", "data", "cache", "runtime", "install"}) QDir(root).mkpath(QLatin1String(sub));
+    for (const char* sub : {"config", "data", "cache", "runtime", "install", "home/Documents"})
+        QDir(root).mkpath(QLatin1String(sub));
+    // Documents and the other user folders follow HOME.
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));

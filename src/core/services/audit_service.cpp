@@ -16,9 +16,9 @@
 #include <QMutexLocker>
 #include <QPromise>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -238,7 +238,12 @@ QFuture<void> AuditService::log(const QString& action, const QString& descriptio
                                 const QString& entityType, const QVariantMap& details)
 {
     const Actor who = actor();
-    return QtConcurrent::run(&worker_, [=] {
+    auto done = std::make_shared<QPromise<void>>();
+    QFuture<void> future = done->future();
+    done->start();
+    // A bare promise, not QtConcurrent::run: waiting on a QtConcurrent future
+    // may run its task on the waiting thread, out of turn.
+    worker_.start([=] {
         try {
             const QString path = ensureFile();
             AuditLogEntry entry;
@@ -257,18 +262,25 @@ QFuture<void> AuditService::log(const QString& action, const QString& descriptio
             qWarning().noquote() << QStringLiteral("AuditService.log failed: ") + QString::fromUtf8(error.what())
                                         + QLatin1Char('\n') + ErrorLogger::currentStackTrace();
         }
+        done->finish();
     });
+    return future;
 }
 
 QFuture<QList<AuditLogEntry>> AuditService::loadEntries()
 {
-    return QtConcurrent::run(&worker_, [](QPromise<QList<AuditLogEntry>>& promise) {
+    auto promise = std::make_shared<QPromise<QList<AuditLogEntry>>>();
+    QFuture<QList<AuditLogEntry>> future = promise->future();
+    promise->start();
+    worker_.start([promise] {
         try {
-            promise.addResult(readEntries());
+            promise->addResult(readEntries());
         } catch (...) {
-            promise.setException(std::current_exception());
+            promise->setException(std::current_exception());
         }
+        promise->finish();
     });
+    return future;
 }
 
 QString AuditService::filePath()

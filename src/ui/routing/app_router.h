@@ -2,7 +2,8 @@
 
 class MyApp;
 
-// The named routes of the application and the screens they open.
+// The named routes of the root navigator and the screens they open, each
+// behind the route guard.
 class AppRouter
 {
 public:

@@ -110,7 +110,8 @@ void AppNavigator::pop()
 void AppNavigator::rebuildAll()
 {
     for (Entry& e : entries_) {
-        if (e.screen) {
+        // Screens that follow the appearance themselves keep their state.
+        if (e.screen && !e.screen->property("followsAppearance").toBool()) {
             removeWidget(e.screen);
             e.screen->deleteLater();
             e.screen = nullptr;

@@ -27,7 +27,8 @@ public:
     void replaceTop(const QString& route, const QVariant& arguments = {});
     bool canPop() const { return entries_.size() > 1; }
     void pop();
-    // Builds every route of the stack again (after a language change).
+    // Builds every route of the stack again (after a language change),
+    // except screens whose "followsAppearance" property is true.
     void rebuildAll();
 
     QString currentRoute() const;

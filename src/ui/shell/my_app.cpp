@@ -6,6 +6,9 @@
 #include "core/services/audit_service.h"
 #include "core/services/error_logger.h"
 #include "core/services/secure_storage_service.h"
+#include "core/bootstrap/app_providers.h"
+#include "features/auth/providers/user_provider.h"
+#include "ui/platform/tray_notifier.h"
 #include "ui/routing/app_router.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/message_bar.h"
@@ -57,6 +60,11 @@ MyApp::MyApp(const QString& initialRoute, QWidget* parent) : QMainWindow(parent)
     }
     applyAppearance();
     loadSettings();
+    TrayNotifier::install(this);
+    // Audit entries name the signed-in user.
+    connect(&AppProviders::instance().userProvider(), &UserProvider::changed, this, [] {
+        AuditService::instance().setCurrentUser(AppProviders::instance().userProvider().currentUser());
+    });
     AppRouter::buildRoutes(*this);
     navigator_->pushNamed(initialRoute);
 }

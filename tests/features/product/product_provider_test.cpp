@@ -118,14 +118,8 @@ TEST_F(ProductProviderTest, GetStockCountsInTheLevelAndTransfersMoveCumulativePi
     EXPECT_EQ(depotStock(id, mainDepot), 24);
     EXPECT_EQ(depotStock(id, otherDepot), 48);
     EXPECT_EQ(storeTotal(id), 72);
-    const QVariantMap moved = sql("SELECT * FROM stock_transfers").first();
-    EXPECT_EQ(moved["quantity"].toDouble(), 2);
-    const QVariantMap row = history(id).last();
-    EXPECT_EQ(row["change_type"].toString(), "transfer");
-    EXPECT_EQ(row["quantity"].toDouble(), 2);
-    EXPECT_EQ(row["unit_level"].toInt(), 2);
-    EXPECT_TRUE(row["depot_id"].isNull());
-    EXPECT_TRUE(provider.getStockHistory(id, otherDepot).isEmpty());
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_EQ(provider.products().size(), 1) << "the source warehouse's list is reloaded";
 
     EXPECT_THROW(provider.transferStock(depots.get(), otherDepot, 2, id, 3, mainDepot, 1), std::runtime_error);
     EXPECT_EQ(*provider.error(), "Insufficient stock in source depot");

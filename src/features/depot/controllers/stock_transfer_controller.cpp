@@ -15,7 +15,7 @@ void StockTransferController::transferStock(const DepotProvider* context, qint64
                                             qint64 toDepotId, std::optional<qint64> userId, double quantity,
                                             int unitLevel)
 {
-    struct Ids { QVariant transfer, history; };
+    struct Ids { QVariant transfer; QList<QVariant> history; };
     auto connection = getConnection();
     const Ids ids = connection->transaction([&](PgConnection& c) {
         const auto product = ProductController().getProductById(productId, context, &c);
@@ -43,21 +43,27 @@ void StockTransferController::transferStock(const DepotProvider* context, qint64
                            "transfer_date) VALUES (@from_depot_id, @to_depot_id, @product_id, @quantity, @user_id, "
                            "@transfer_date) RETURNING id"),
             {{QStringLiteral("from_depot_id"), fromDepotId}, {QStringLiteral("to_depot_id"), toDepotId},
-             {QStringLiteral("product_id"), productId}, {QStringLiteral("quantity"), quantity},
+             {QStringLiteral("product_id"), productId}, {QStringLiteral("quantity"), pieces},
              {QStringLiteral("user_id"), userId ? QVariant(*userId) : QVariant()},
              {QStringLiteral("transfer_date"), now}}).scalar();
-        out.history = c.execute(
-            QStringLiteral("INSERT INTO stock_history (product_id, change_type, quantity, change_date, description, "
-                           "unit_level) VALUES (@product_id, 'transfer', @quantity, @change_date, @description, "
-                           "@unit_level) RETURNING id"),
-            {{QStringLiteral("product_id"), productId}, {QStringLiteral("quantity"), quantity},
-             {QStringLiteral("change_date"), now},
-             {QStringLiteral("description"), QStringLiteral("Transferred from depot %1 to depot %2 at level %3")
-                                                 .arg(fromDepotId).arg(toDepotId).arg(unitLevel)},
-             {QStringLiteral("unit_level"), unitLevel}}).scalar();
-        c.execute(QStringLiteral("UPDATE products SET stock_quantity = (SELECT COALESCE(SUM(quantity), 0) "
-                                 "FROM product_depot_stock WHERE product_id = @product_id) WHERE id = @product_id"),
-                  {{QStringLiteral("product_id"), productId}});
+        const QString description = QStringLiteral("Transferred from depot %1 to depot %2 at level %3")
+                                        .arg(fromDepotId).arg(toDepotId).arg(unitLevel);
+        // The quantities are pieces, so the rows carry level 0.
+        for (const auto& [depotId, signedPieces] : {std::pair{fromDepotId, -pieces}, std::pair{toDepotId, pieces}}) {
+            out.history << c.execute(
+                QStringLiteral("INSERT INTO stock_history (product_id, change_type, quantity, change_date, "
+                               "description, unit_level, depot_id) VALUES (@product_id, 'transfer', @quantity, "
+                               "@change_date, @description, 0, @depot_id) RETURNING id"),
+                {{QStringLiteral("product_id"), productId}, {QStringLiteral("quantity"), signedPieces},
+                 {QStringLiteral("change_date"), now}, {QStringLiteral("description"), description},
+                 {QStringLiteral("depot_id"), depotId}}).scalar();
+        }
+        const QVariant total = c.execute(
+            QStringLiteral("SELECT COALESCE(SUM(quantity), 0) AS total_stock FROM product_depot_stock "
+                           "WHERE product_id = @product_id"),
+            {{QStringLiteral("product_id"), productId}}).scalar();
+        c.execute(QStringLiteral("UPDATE products SET stock_quantity = @total_stock WHERE id = @product_id"),
+                  {{QStringLiteral("product_id"), productId}, {QStringLiteral("total_stock"), total.toDouble()}});
         return out;
     });
     SupabaseCrudMirror& mirror = SupabaseCrudMirror::instance();
@@ -65,5 +71,7 @@ void StockTransferController::transferStock(const DepotProvider* context, qint64
     mirror.mirrorProductDepotStockInBackground(productId, fromDepotId);
     mirror.mirrorProductDepotStockInBackground(productId, toDepotId);
     if (!ids.transfer.isNull()) mirror.mirrorLocalRowInBackground(QStringLiteral("stock_transfers"), ids.transfer.toLongLong());
-    if (!ids.history.isNull()) mirror.mirrorLocalRowInBackground(QStringLiteral("stock_history"), ids.history.toLongLong());
+    for (const QVariant& id : ids.history) {
+        if (!id.isNull()) mirror.mirrorLocalRowInBackground(QStringLiteral("stock_history"), id.toLongLong());
+    }
 }

@@ -13,10 +13,13 @@ class StockTransferController
 public:
     static std::shared_ptr<PgConnection> getConnection();
 
-    // `quantity` counts units of packaging level `unitLevel`; the warehouse
-    // rows move by pieces, the transfer and history rows keep the entered
-    // quantity. Throws "Product not found" or "Insufficient stock in source
-    // depot"; the caller keeps the quantity positive and the warehouses apart.
+    // `quantity` counts units of packaging level `unitLevel` (0: pieces) and
+    // is converted to pieces with the cumulative level factors (a weighed
+    // product moves the quantity as entered). The warehouse rows, the
+    // transfer row and the two history rows (removal at the source, receipt
+    // at the target) all hold pieces. Throws "Product not found" or
+    // "Insufficient stock in source depot"; the caller keeps the quantity
+    // positive and the warehouses apart.
     void transferStock(const DepotProvider* context, qint64 productId, qint64 fromDepotId, qint64 toDepotId,
                        std::optional<qint64> userId, double quantity, int unitLevel);
 };

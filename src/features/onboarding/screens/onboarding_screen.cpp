@@ -230,7 +230,7 @@ void OnboardingScreen::startSaving(bool skipping)
             emit finished();
             return;
         }
-        MessageBar::show(this, QStringLiteral("Error saving: ") + *failure, MessageBar::Kind::Error, 4000);
+        OnboardingMessageBar::show(this, QStringLiteral("Error saving: ") + *failure, OnboardingMessageBar::Kind::Error, 4000);
     });
     watcher->setFuture(QtConcurrent::run([a, skipping]() -> Failure {
         try {

@@ -9,20 +9,20 @@
 
 namespace {
 
-QString background(MessageBar::Kind kind)
+QString background(OnboardingMessageBar::Kind kind)
 {
     switch (kind) {
-    case MessageBar::Kind::Success: return QStringLiteral("#2E7D32");
-    case MessageBar::Kind::Warning: return QStringLiteral("#EF6C00");
-    case MessageBar::Kind::Error: return QStringLiteral("#C62828");
-    case MessageBar::Kind::Info: break;
+    case OnboardingMessageBar::Kind::Success: return QStringLiteral("#2E7D32");
+    case OnboardingMessageBar::Kind::Warning: return QStringLiteral("#EF6C00");
+    case OnboardingMessageBar::Kind::Error: return QStringLiteral("#C62828");
+    case OnboardingMessageBar::Kind::Info: break;
     }
     return QStringLiteral("palette(window-text)");
 }
 
 }  // namespace
 
-MessageBar::MessageBar(QWidget* window, const QString& text, Kind kind, bool busy) : QFrame(window), kind_(kind)
+OnboardingMessageBar::OnboardingMessageBar(QWidget* window, const QString& text, Kind kind, bool busy) : QFrame(window), kind_(kind)
 {
     setObjectName(QStringLiteral("messageBar"));
     const QString foreground =
@@ -46,38 +46,38 @@ MessageBar::MessageBar(QWidget* window, const QString& text, Kind kind, bool bus
     window->installEventFilter(this);
 }
 
-MessageBar* MessageBar::show(QWidget* anchor, const QString& text, Kind kind, int durationMs, bool busy)
+OnboardingMessageBar* OnboardingMessageBar::show(QWidget* anchor, const QString& text, Kind kind, int durationMs, bool busy)
 {
     if (!anchor) return nullptr;
     QWidget* window = anchor->window();
-    if (MessageBar* previous = current(anchor)) {
+    if (OnboardingMessageBar* previous = current(anchor)) {
         previous->setObjectName(QString());
         previous->hide();
         previous->deleteLater();
     }
-    auto* bar = new MessageBar(window, text, kind, busy);
+    auto* bar = new OnboardingMessageBar(window, text, kind, busy);
     bar->place();
     bar->QFrame::show();
     bar->raise();
-    QPointer<MessageBar> guard(bar);
+    QPointer<OnboardingMessageBar> guard(bar);
     QTimer::singleShot(durationMs, bar, [guard] {
         if (guard) guard->deleteLater();
     });
     return bar;
 }
 
-MessageBar* MessageBar::current(QWidget* anchor)
+OnboardingMessageBar* OnboardingMessageBar::current(QWidget* anchor)
 {
     if (!anchor) return nullptr;
-    return anchor->window()->findChild<MessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly);
+    return anchor->window()->findChild<OnboardingMessageBar*>(QStringLiteral("messageBar"), Qt::FindDirectChildrenOnly);
 }
 
-QString MessageBar::text() const
+QString OnboardingMessageBar::text() const
 {
     return label_->text();
 }
 
-void MessageBar::place()
+void OnboardingMessageBar::place()
 {
     QWidget* window = parentWidget();
     const int width = qMin(560, window->width() - 32);
@@ -86,7 +86,7 @@ void MessageBar::place()
     move((window->width() - this->width()) / 2, window->height() - height() - 24);
 }
 
-bool MessageBar::eventFilter(QObject* watched, QEvent* event)
+bool OnboardingMessageBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) place();
     return QFrame::eventFilter(watched, event);

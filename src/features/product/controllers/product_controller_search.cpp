@@ -88,7 +88,7 @@ std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString
         rows = connection->execute(QStringLiteral("SELECT %1 %2 WHERE p.id = @id")
                                        .arg(productsql::columns(productsql::kDepotStock), fromProducts),
                                    byId);
-        if (rows.isEmpty()) break;
+        if (rows.isEmpty()) continue;
         return finish(rows.first(), ProductNotesBarcodes::resolveCollisageLevel(notes, barcode).value_or(0),
                       std::nullopt);
     }

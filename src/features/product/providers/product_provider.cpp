@@ -186,12 +186,17 @@ qint64 ProductProvider::addProduct(const DepotProvider* context, Product& produc
     });
 }
 
+void ProductProvider::saveProduct(const DepotProvider* context, const Product& product)
+{
+    controller_.updateProduct(context, product);
+    AuditService::instance().log(QStringLiteral("update"), QStringLiteral("Updated product ") + product.name,
+                                 QString::number(product.id), QStringLiteral("product"), product.toMap());
+}
+
 void ProductProvider::updateProduct(const DepotProvider* context, const Product& product)
 {
     runWrite([&] {
-        controller_.updateProduct(context, product);
-        AuditService::instance().log(QStringLiteral("update"), QStringLiteral("Updated product ") + product.name,
-                                     QString::number(product.id), QStringLiteral("product"), product.toMap());
+        saveProduct(context, product);
         reloadProducts(context);
     });
 }
@@ -209,8 +214,7 @@ void ProductProvider::deleteProduct(const DepotProvider* context, qint64 id)
             auto product = getProductById(context, id);
             if (!product) fail(QStringLiteral("Product %1 could not be deactivated: it can no longer be read").arg(id));
             product->isActive = false;
-            updateProduct(context, *product);
-            isLoading_ = true;
+            saveProduct(context, *product);
         }
         reloadProducts(context);
     });

@@ -68,6 +68,8 @@ private:
     // The reloads that belong to a write: they run although the write holds
     // the loading flag, and a failure only ends in error().
     void reloadProducts(const DepotProvider* context);
+    // The update and its audit entry, without the loading frame.
+    void saveProduct(const DepotProvider* context, const Product& product);
     void reloadDepotProducts(qint64 depotId);
 
     ProductController controller_;

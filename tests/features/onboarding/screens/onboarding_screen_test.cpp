@@ -232,10 +232,10 @@ TEST_F(OnboardingScreenTest, AFailedSaveShowsTheErrorAndKeepsTheWizardOpen)
     screen.bottomBar()->skipButton()->click();
 
     ASSERT_TRUE(waitFor([&] { return !screen.isSaving(); }));
-    MessageBar* bar = MessageBar::current(&screen);
+    OnboardingMessageBar* bar = OnboardingMessageBar::current(&screen);
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->text().startsWith("Error saving: ")) << bar->text().toStdString();
-    EXPECT_EQ(bar->kind(), MessageBar::Kind::Error);
+    EXPECT_EQ(bar->kind(), OnboardingMessageBar::Kind::Error);
     EXPECT_FALSE(finished);
     EXPECT_EQ(screen.currentStep(), 1);
     EXPECT_EQ(screen.storeInfoPage()->name->text(), "Atlas");

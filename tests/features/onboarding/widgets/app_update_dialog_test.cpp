@@ -59,19 +59,19 @@ protected:
 
 TEST_F(AppUpdateDialogTest, TheManualCheckReportsEveryOutcome)
 {
-    struct Case { int status; QByteArray version; const char* message; MessageBar::Kind kind; };
+    struct Case { int status; QByteArray version; const char* message; OnboardingMessageBar::Kind kind; };
     const Case cases[] = {
-        {200, "2.9.9", "✓ You're up to date (v2.9.9)", MessageBar::Kind::Success},
-        {200, "2.9.8", "✓ You're up to date (v2.9.9)", MessageBar::Kind::Success},
-        {404, "", "Unable to check for updates. Please check your internet connection.", MessageBar::Kind::Warning},
+        {200, "2.9.9", "✓ You're up to date (v2.9.9)", OnboardingMessageBar::Kind::Success},
+        {200, "2.9.8", "✓ You're up to date (v2.9.9)", OnboardingMessageBar::Kind::Success},
+        {404, "", "Unable to check for updates. Please check your internet connection.", OnboardingMessageBar::Kind::Warning},
     };
     for (const Case& c : cases) {
         answer(c.status, c.version);
         checkForUpdate(&window);
-        ASSERT_EQ(MessageBar::current(&window)->text(), "Checking for updates...");
-        ASSERT_TRUE(waitFor([&] { return MessageBar::current(&window)->text() != "Checking for updates..."; }));
-        EXPECT_EQ(MessageBar::current(&window)->text(), QString::fromUtf8(c.message));
-        EXPECT_EQ(MessageBar::current(&window)->kind(), c.kind);
+        ASSERT_EQ(OnboardingMessageBar::current(&window)->text(), "Checking for updates...");
+        ASSERT_TRUE(waitFor([&] { return OnboardingMessageBar::current(&window)->text() != "Checking for updates..."; }));
+        EXPECT_EQ(OnboardingMessageBar::current(&window)->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(OnboardingMessageBar::current(&window)->kind(), c.kind);
         EXPECT_FALSE(dialog());
     }
 
@@ -90,7 +90,7 @@ TEST_F(AppUpdateDialogTest, TheSilentCheckOffersOnlyANewerRelease)
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
     waitFor([] { return false; }, 200);
     EXPECT_FALSE(dialog());
-    EXPECT_FALSE(MessageBar::current(&window));
+    EXPECT_FALSE(OnboardingMessageBar::current(&window));
 
     answer(200, "3.0.1");
     checkForUpdateSilent(&window);

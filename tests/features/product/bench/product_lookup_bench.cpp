@@ -139,7 +139,7 @@ int main(int argc, char** argv)
         measure("barcode: variant barcode", rounds,
                 [&](int) { return hit(QStringLiteral("PV%1").arg(pick(20) + 19), 0); });
         measure("barcode: unknown code", rounds, [&](int) { return !hit(QStringLiteral("NOPE%1").arg(pick(1)), 0); });
-        if (rounds < 0) measure("search: one product's name (100)", rounds,
+        measure("search: one product's name (100)", rounds,
                 [&](int) { return !controller.searchProducts(QStringLiteral("Produit %1 ").arg(pick(1)), &depots, 100).isEmpty(); });
         measure("search: common word (100)", rounds,
                 [&](int) { return controller.searchProducts(QStringLiteral("savon"), &depots, 100).size() == 100; });
