@@ -568,17 +568,14 @@ QVariantList recipientsFrom(const QVariant& raw, bool strict)
 
 // The stored values of a row, as update() rewrites them: the logo path as
 // stored, lists decoded strictly.
-StoreProfile storedForUpdate(const QVariantMap& row)
+// The plain columns, read the same way for memory and for an update.
+void readPlainFields(const RowReader& r, StoreProfile& p)
 {
-    const RowReader r(row);
-    StoreProfile p;
     p.storeName = r.text("store_name", QStringLiteral("VELMORA"));
     p.facebookLink = r.text("facebook_link");
     p.instagramLink = r.text("instagram_link");
     p.telegramLink = r.text("telegram_link");
-    p.phoneNumbers = phoneNumbersFrom(r.raw("phone_numbers"), true);
     p.currency = r.text("currency", QStringLiteral("DZD"));
-    p.logoPath = r.optionalText("logo_path");
     p.emailNotifications = r.flag("email_notifications", true);
     p.pushNotifications = r.flag("push_notifications", true);
     p.backgroundImage = r.text("background_image");
@@ -610,11 +607,20 @@ StoreProfile storedForUpdate(const QVariantMap& row)
     p.posSharedCashier = r.flag("pos_shared_cashier", false);
     p.autoRemoveMoneyWhenPurchase = r.flag("auto_remove_money_when_purchase", false);
     p.autoSendEmailsEnabled = r.flag("auto_send_emails_enabled", false);
+    p.fromPhone = r.text("from_phone");
+    p.smsApi = r.text("sms_api");
+}
+
+StoreProfile storedForUpdate(const QVariantMap& row)
+{
+    const RowReader r(row);
+    StoreProfile p;
+    readPlainFields(r, p);
+    p.phoneNumbers = phoneNumbersFrom(r.raw("phone_numbers"), true);
+    p.logoPath = r.optionalText("logo_path");
     p.recipientsEmails = recipientsFrom(r.raw("recipients_emails"), true);
     p.lastEmailSent = r.dateTime("last_email_sent");
     p.sheduleTimeToSendEmails = r.dateTime("schedule_time_to_send_emails");
-    p.fromPhone = r.text("from_phone");
-    p.smsApi = r.text("sms_api");
     return p;
 }
 
@@ -624,17 +630,13 @@ StoreProfile loadedFromRow(const QVariantMap& row)
 {
     const RowReader r(row);
     StoreProfile p;
+    readPlainFields(r, p);
     try {
         p.phoneNumbers = phoneNumbersFrom(r.raw("phone_numbers"), false);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Error parsing phone_numbers: " + QString::fromUtf8(e.what());
         p.phoneNumbers.clear();
     }
-    p.storeName = r.text("store_name", QStringLiteral("VELMORA"));
-    p.facebookLink = r.text("facebook_link");
-    p.instagramLink = r.text("instagram_link");
-    p.telegramLink = r.text("telegram_link");
-    p.currency = r.text("currency", QStringLiteral("DZD"));
 
     const std::optional<QString> logo = StoreDetails::normalizeLogoPath(r.optionalText("logo_path").value_or(QString()));
     p.logoUrl = logo && StoreLogoService::isNetworkPath(*logo) ? logo : std::nullopt;
@@ -647,39 +649,6 @@ StoreProfile loadedFromRow(const QVariantMap& row)
         ErrorLogger::logError(e, QStringLiteral("StoreDetails.fetch"));
     }
 
-    p.emailNotifications = r.flag("email_notifications", true);
-    p.pushNotifications = r.flag("push_notifications", true);
-    p.backgroundImage = r.text("background_image");
-    p.thanksReceipt = r.text("thanks_receipt");
-    p.thanksFacture = r.text("thanks_facture");
-    p.receiptMarginTop = StoreDetails::parseMargin(r.raw("receipt_margin_top"));
-    p.receiptMarginBottom = StoreDetails::parseMargin(r.raw("receipt_margin_bottom"));
-    p.receiptMarginLeft = StoreDetails::parseMargin(r.raw("receipt_margin_left"));
-    p.receiptMarginRight = StoreDetails::parseMargin(r.raw("receipt_margin_right"));
-    p.nis = r.text("nis");
-    p.nif = r.text("nif");
-    p.codePostal = r.text("code_postal");
-    p.wilaya = r.text("wilaya");
-    p.pays = r.text("pays", QStringLiteral("Algerie"));
-    p.tvaFacture = r.real("tva_facture", 19);
-    p.emailEntreprise = r.text("email_entreprise");
-    p.address = r.text("address");
-    p.articleNumber = r.text("article_number");
-    p.tradeRegisterNumber = r.text("trade_register_number");
-    p.artisanCardNumber = r.text("artisan_card_number");
-    p.raisonSociale = r.text("raison_sociale");
-    p.activityNature = r.text("activity_nature");
-    p.ccpCcb = r.text("ccp_ccb");
-    p.employeeCount = StoreDetails::parseEmployeeCount(r.raw("employee_count"));
-    p.isCosmetiqueStore = r.flag("is_cosmetique_store", false);
-    p.systemNegative = r.flag("system_negative", false);
-    p.systemNegativeDefaultPaymentMethod =
-        PosClientPaymentMethod::normalize(r.raw("system_negative_default_payment_method"));
-    p.posSharedCashier = r.flag("pos_shared_cashier", false);
-    p.autoRemoveMoneyWhenPurchase = r.flag("auto_remove_money_when_purchase", false);
-    p.fromPhone = r.text("from_phone");
-    p.smsApi = r.text("sms_api");
-    p.autoSendEmailsEnabled = r.flag("auto_send_emails_enabled", false);
     try {
         p.recipientsEmails = recipientsFrom(r.raw("recipients_emails"), false);
     } catch (const std::exception& e) {
