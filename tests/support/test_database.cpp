@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QStringList>
 
 QString DatabaseTest::name_;
 
@@ -52,6 +53,27 @@ void TestDatabase::useForProgram(const QString& name)
     const ConnectionParams params = serverParams(name);
     DatabaseHelper::saveFullConnectionSettings(params.database, params.host, params.password,
                                                params.port, params.username);
+}
+
+QString TestDatabase::schemaSnapshot(PgConnection& c)
+{
+    QStringList lines;
+    for (const QVariantMap& row : c.execute(
+             "SELECT table_name || '.' || column_name || ':' || data_type || ':' || COALESCE(column_default, '') AS l "
+             "FROM information_schema.columns WHERE table_schema = 'public' ORDER BY 1").rows)
+        lines << row["l"].toString();
+    for (const QVariantMap& row : c.execute(
+             "SELECT conrelid::regclass::text || ':' || pg_get_constraintdef(oid) AS l FROM pg_constraint "
+             "WHERE connamespace = 'public'::regnamespace ORDER BY 1").rows)
+        lines << row["l"].toString();
+    for (const QVariantMap& row : c.execute("SELECT indexdef AS l FROM pg_indexes WHERE schemaname = 'public' ORDER BY 1").rows)
+        lines << row["l"].toString();
+    for (const QVariantMap& row : c.execute("SELECT relname AS t FROM pg_class WHERE relkind = 'r' "
+                                            "AND relnamespace = 'public'::regnamespace ORDER BY 1").rows) {
+        const QString table = row["t"].toString();
+        lines << table + "=" + c.execute("SELECT COUNT(*) FROM public.\"" + table + "\"").scalar().toString();
+    }
+    return lines.join('\n');
 }
 
 void DatabaseTest::SetUpTestSuite()

@@ -18,6 +18,9 @@ public:
     static void drop(const QString& name);
     // Points the program's connection settings at the database.
     static void useForProgram(const QString& name);
+    // Columns, constraints, indexes and row counts of every table, as text,
+    // to compare a database before and after a change.
+    static QString schemaSnapshot(PgConnection& connection);
 };
 
 // Each suite deriving from this gets a fresh database with the base schema,

@@ -57,27 +57,6 @@ QMap<QString, QDateTime> recordedVersions(PgConnection& c)
     return versions;
 }
 
-// Columns, constraints, indexes and row counts of every table.
-QString snapshot(PgConnection& c)
-{
-    QStringList lines;
-    for (const QVariantMap& row : c.execute(
-             "SELECT table_name || '.' || column_name || ':' || data_type || ':' || COALESCE(column_default, '') AS l "
-             "FROM information_schema.columns WHERE table_schema = 'public' ORDER BY 1").rows)
-        lines << row["l"].toString();
-    for (const QVariantMap& row : c.execute(
-             "SELECT conrelid::regclass::text || ':' || pg_get_constraintdef(oid) AS l FROM pg_constraint "
-             "WHERE connamespace = 'public'::regnamespace ORDER BY 1").rows)
-        lines << row["l"].toString();
-    for (const QVariantMap& row : c.execute("SELECT indexdef AS l FROM pg_indexes WHERE schemaname = 'public' ORDER BY 1").rows)
-        lines << row["l"].toString();
-    for (const QVariantMap& row : c.execute("SELECT relname AS t FROM pg_class WHERE relkind = 'r' "
-                                            "AND relnamespace = 'public'::regnamespace ORDER BY 1").rows) {
-        const QString table = row["t"].toString();
-        lines << table + "=" + c.execute("SELECT COUNT(*) FROM public.\"" + table + "\"").scalar().toString();
-    }
-    return lines.join('\n');
-}
 
 }  // namespace
 
@@ -104,9 +83,9 @@ TEST_F(ServiceSchemaTest, FreshDatabaseGetsEveryScriptOnceAndTheServiceTables)
     EXPECT_FALSE(TransactionController::columnTypeIs(*c, "products", "id"));
     EXPECT_FALSE(TransactionController::columnTypeIs(*c, "products", "no_such_column"));
 
-    const QString before = snapshot(*c);
+    const QString before = TestDatabase::schemaSnapshot(*c);
     TransactionController().initServiceSchema();
-    EXPECT_EQ(snapshot(*c).toStdString(), before.toStdString());
+    EXPECT_EQ(TestDatabase::schemaSnapshot(*c).toStdString(), before.toStdString());
     EXPECT_EQ(recordedVersions(*c), versions);
 }
 

@@ -11,27 +11,6 @@ const char* kUpgradeScripts[] = {
     "assets/data/migrate_2.9.5_to_2.9.6.sql",
 };
 
-// Columns, constraints, indexes and row counts of every table.
-QString snapshot(PgConnection& c)
-{
-    QStringList lines;
-    for (const QVariantMap& row : c.execute(
-             "SELECT table_name || '.' || column_name || ':' || data_type || ':' || COALESCE(column_default, '') AS l "
-             "FROM information_schema.columns WHERE table_schema = 'public' ORDER BY 1").rows)
-        lines << row["l"].toString();
-    for (const QVariantMap& row : c.execute(
-             "SELECT conrelid::regclass::text || ':' || pg_get_constraintdef(oid) AS l FROM pg_constraint "
-             "WHERE connamespace = 'public'::regnamespace ORDER BY 1").rows)
-        lines << row["l"].toString();
-    for (const QVariantMap& row : c.execute("SELECT indexdef AS l FROM pg_indexes WHERE schemaname = 'public' ORDER BY 1").rows)
-        lines << row["l"].toString();
-    for (const QVariantMap& row : c.execute("SELECT relname AS t FROM pg_class WHERE relkind = 'r' "
-                                            "AND relnamespace = 'public'::regnamespace ORDER BY 1").rows) {
-        const QString table = row["t"].toString();
-        lines << table + "=" + c.execute("SELECT COUNT(*) FROM public.\"" + table + "\"").scalar().toString();
-    }
-    return lines.join('\n');
-}
 
 bool columnIsDouble(PgConnection& c, const QString& table, const QString& column)
 {
@@ -56,7 +35,7 @@ TEST_F(SchemaScriptsTest, UpgradeScriptsApplyOnTheBaseAndAreIdempotent)
         });
     };
     ASSERT_NO_THROW(applyAll());
-    const QString first = snapshot(*c);
+    const QString first = TestDatabase::schemaSnapshot(*c);
     for (const char* table : {"fournisseur_transactions", "production_recipes", "pos_terminal_sessions", "documents"})
         EXPECT_FALSE(c->execute(QString("SELECT to_regclass('public.%1')").arg(table)).scalar().isNull()) << table;
     EXPECT_TRUE(columnIsDouble(*c, "products", "min_stock_alert"));
@@ -64,5 +43,5 @@ TEST_F(SchemaScriptsTest, UpgradeScriptsApplyOnTheBaseAndAreIdempotent)
     EXPECT_TRUE(columnIsDouble(*c, "collisage_levels", "quantity_per_group"));
 
     ASSERT_NO_THROW(applyAll());
-    EXPECT_EQ(snapshot(*c).toStdString(), first.toStdString());
+    EXPECT_EQ(TestDatabase::schemaSnapshot(*c).toStdString(), first.toStdString());
 }
