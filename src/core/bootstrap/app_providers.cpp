@@ -3,6 +3,7 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/providers/pos_provider.h"
+#include "features/transaction/providers/transaction_provider.h"
 #include "features/product/providers/category_provider.h"
 #include "features/product/providers/product_provider.h"
 
@@ -58,4 +59,10 @@ PosProvider& AppProviders::posProvider()
 {
     if (!posProvider_) posProvider_ = std::make_unique<PosProvider>();
     return *posProvider_;
+}
+
+TransactionProvider& AppProviders::transactionProvider()
+{
+    if (!transactionProvider_) transactionProvider_ = std::make_unique<TransactionProvider>();
+    return *transactionProvider_;
 }

@@ -7,6 +7,7 @@ class CategoryProvider;
 class DepotProvider;
 class PosProvider;
 class ProductProvider;
+class TransactionProvider;
 class UserProvider;
 
 // The state holders of the features, created once on first use and reachable
@@ -23,6 +24,7 @@ public:
     DepotProvider& depotProvider();
     ProductProvider& productProvider();
     PosProvider& posProvider();
+    TransactionProvider& transactionProvider();
 
 private:
     AppProviders();
@@ -34,4 +36,5 @@ private:
     std::unique_ptr<DepotProvider> depotProvider_;
     std::unique_ptr<ProductProvider> productProvider_;
     std::unique_ptr<PosProvider> posProvider_;
+    std::unique_ptr<TransactionProvider> transactionProvider_;
 };

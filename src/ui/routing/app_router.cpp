@@ -1,6 +1,6 @@
 #include "ui/routing/app_router.h"
 
-#include "features/depot/screens/depot_screens.h"
+#include "features/depot/screens/depot_management_screen.h"
 #include "features/production/screens/production_screen.h"
 
 #include "core/bootstrap/app_providers.h"

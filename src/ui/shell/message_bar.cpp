@@ -19,6 +19,11 @@ QColor MessageBar::colorFor(Kind kind)
 
 void MessageBar::show(QWidget* host, const QString& text, Kind kind, int durationMs)
 {
+    show(host, text, colorFor(kind), durationMs);
+}
+
+void MessageBar::show(QWidget* host, const QString& text, const QColor& background, int durationMs)
+{
     if (!host) return;
     QWidget* window = host->window();
     auto* bar = new QLabel(text, window);
@@ -27,7 +32,8 @@ void MessageBar::show(QWidget* host, const QString& text, Kind kind, int duratio
     bar->setAlignment(Qt::AlignCenter);
     bar->setStyleSheet(QStringLiteral("QLabel#messageBar { background: %1; color: white; border-radius: 6px;"
                                       " padding: 12px 16px; font-size: 14px; }")
-                           .arg(colorFor(kind).name(QColor::HexArgb)));
+                           .arg(background.name(QColor::HexArgb)));
+    bar->setProperty("barColour", background.name());
     const int width = qMin(560, window->width() - 32);
     bar->setFixedWidth(qMax(200, width));
     bar->adjustSize();

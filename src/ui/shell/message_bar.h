@@ -11,5 +11,7 @@ class MessageBar
 public:
     enum class Kind { Info, Success, Warning, Error };
     static void show(QWidget* host, const QString& text, Kind kind = Kind::Info, int durationMs = 3000);
+    // The same on a background of the caller's choosing.
+    static void show(QWidget* host, const QString& text, const QColor& background, int durationMs = 3000);
     static QColor colorFor(Kind kind);
 };

@@ -29,6 +29,8 @@ public:
 
     const QList<Depot>& depots() const { return depots_; }
     std::optional<Depot> currentDepot() const;
+    // The warehouse chosen or imposed by the scope; none falls back to the main one.
+    const std::optional<Depot>& selectedDepot() const { return selected_; }
     std::optional<Depot> mainDepot() const;
     QList<Depot> selectableDepots() const;
     bool isMainDepot(const Depot& depot) const;

@@ -8,6 +8,12 @@
 #include "ui/theme/app_theme.h"
 
 #include <QButtonGroup>
+#include <QPainter>
+#include <QStyle>
+#include <QFrame>
+#include <QScrollArea>
+#include "features/home/widgets/home_icons.h"
+#include "ui/shell/message_bar.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,14 +159,23 @@ void DepotFormDialog::save()
     }
 }
 
-LevelPicker::LevelPicker(const Product& product, QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this))
+LevelPicker::LevelPicker(const Product& product, const DepotTokens& tokens, QWidget* parent)
+    : QWidget(parent), group_(new QButtonGroup(this))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const QString style = QStringLiteral(
+                              "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px;"
+                              " padding: 6px 14px; }"
+                              "QPushButton:checked { background: %3; color: %4; border: 1px solid %4; font-weight: bold; }")
+                              .arg(depotui::css(tokens.textPrimary), depotui::css(tokens.border),
+                                   depotui::css(tokens.accentSoft), depotui::css(tokens.accent));
     auto add = [&](int level, const QString& label) {
         auto* chip = new QPushButton(label, this);
         chip->setCheckable(true);
         chip->setObjectName(QStringLiteral("level%1").arg(level));
+        chip->setStyleSheet(style);
         group_->addButton(chip, level);
         row->addWidget(chip);
     };
@@ -180,26 +195,107 @@ void LevelPicker::setLevel(int level)
     if (QAbstractButton* b = group_->button(level)) b->click();
 }
 
+namespace {
+
+QLabel* heading(const QString& text, const DepotTokens& tokens, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setWeight(QFont::DemiBold);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(tokens.textSecondary)));
+    return l;
+}
+
+// Icon tile, title and product name.
+QWidget* sheetHead(const QPixmap& icon, const QColor& tint, const QString& title, const QString& subtitle,
+                   const DepotTokens& tokens, QWidget* parent, QWidget* trailing = nullptr)
+{
+    auto* head = new QWidget(parent);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* tile = new QLabel(head);
+    tile->setFixedSize(42, 42);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(icon);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(depotui::css(tint)));
+    row->addWidget(tile);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = new QLabel(title, head);
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 3);
+    t->setFont(f);
+    texts->addWidget(t);
+    auto* s = new QLabel(subtitle, head);
+    s->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(tokens.textSecondary)));
+    s->setMinimumWidth(10);
+    texts->addWidget(s);
+    row->addLayout(texts, 1);
+    if (trailing) row->addWidget(trailing, 0, Qt::AlignTop);
+    return head;
+}
+
+QString filledStyle(const QColor& background)
+{
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 11px;"
+                          " font-weight: bold; }"
+                          "QPushButton:disabled { background: %2; }")
+        .arg(depotui::css(background), depotui::css(depotui::withAlpha(background, 0.45)));
+}
+
+QString outlinedStyle(const DepotTokens& tokens)
+{
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px;"
+                          " padding: 11px; }")
+        .arg(depotui::css(tokens.textPrimary), depotui::css(tokens.border));
+}
+
+QString fieldStyle(const DepotTokens& tokens, const QColor& focus)
+{
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; padding: 10px; }"
+                          "QLineEdit:focus { border: 2px solid %4; }"
+                          "QLineEdit[error=\"true\"] { border: 2px solid %5; }")
+        .arg(depotui::css(tokens.surfaceElevated), depotui::css(tokens.textPrimary), depotui::css(tokens.border),
+             depotui::css(focus), depotui::css(tokens.danger));
+}
+
+void markError(QLineEdit* field, bool error)
+{
+    field->setProperty("error", error);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+}  // namespace
+
 SetQuantitySheet::SetQuantitySheet(const Product& product, SaveAction save, QWidget* parent)
-    : QDialog(parent), save_(std::move(save))
+    : DepotSheet(parent), save_(std::move(save))
 {
     setWindowTitle(tr3("Définir la quantité", "Set Quantity", "تحديد الكمية"));
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(windowTitle(), product.name.toHtmlEscaped()), this);
-    layout->addWidget(title);
+    const DepotTokens& t = tokens();
+    QVBoxLayout* layout = content();
+    layout->addWidget(sheetHead(depotui::pencilIcon(t.accent).pixmap(22, 22), t.accentSoft, windowTitle(), product.name, t, this));
     if (!product.collisage.isEmpty()) {
-        layout->addWidget(new QLabel(QStringLiteral("Packaging level"), this));
-        levels_ = new LevelPicker(product, this);
+        layout->addWidget(heading(QStringLiteral("Packaging level"), t, this));
+        levels_ = new LevelPicker(product, t, this);
         layout->addWidget(levels_);
     }
     quantity_ = quantityEdit(this);
+    quantity_->setStyleSheet(fieldStyle(t, t.accent));
     layout->addWidget(quantity_);
     error_ = errorLabel(this);
     layout->addWidget(error_);
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     auto* cancel = new QPushButton(tr3("Annuler", "Cancel", "إلغاء"), this);
+    cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 11px; }")
+                              .arg(depotui::css(t.accent)));
     saveButton_ = new QPushButton(tr3("Enregistrer", "Save", "حفظ"), this);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
+    saveButton_->setStyleSheet(filledStyle(t.accent));
     buttons->addWidget(cancel, 1);
     buttons->addWidget(saveButton_, 2);
     layout->addLayout(buttons);
@@ -215,47 +311,71 @@ void SetQuantitySheet::save()
     const double value = quantity_->text().toDouble(&ok);
     if (!ok || value < 0) {
         showError(error_, tr3("Veuillez entrer une quantité valide", "Please enter a valid quantity", "يرجى إدخال كمية صالحة"));
+        markError(quantity_, true);
         return;
     }
     showError(error_, {});
+    markError(quantity_, false);
     saveButton_->setEnabled(false);
     try {
         save_(value, levels_ ? levels_->level() : 0);
         accept();
     } catch (const std::exception& e) {
         saveButton_->setEnabled(true);
-        showError(error_, failureText(e));
+        MessageBar::show(this, failureText(e), MessageBar::Kind::Error);
     }
 }
 
 StockTransferSheet::StockTransferSheet(const Product& product, const Depot& source, const QList<Depot>& targets,
                                        ConfirmAction confirm, QWidget* parent)
-    : QDialog(parent), product_(product), source_(source), targets_(targets), confirm_(std::move(confirm))
+    : DepotSheet(parent), product_(product), source_(source), targets_(targets), confirm_(std::move(confirm))
 {
     setWindowTitle(QStringLiteral("Transfer Stock"));
-    setMinimumWidth(420);
-    auto* layout = new QVBoxLayout(this);
-    dots_ = new QLabel(this);
-    layout->addWidget(new QLabel(QStringLiteral("<b>Transfer Stock</b><br>") + product.name.toHtmlEscaped(), this));
-    layout->addWidget(dots_);
-    auto* badge = new QLabel(QStringLiteral("Available: %1 %2").arg(depotui::qty(product.stockQuantity), product.unitType), this);
-    QPalette bp = badge->palette();
-    bp.setColor(QPalette::WindowText, product.stockQuantity > product.minStockAlert ? depotui::successColor(this)
-                                                                                    : depotui::warningColor(this));
-    badge->setPalette(bp);
+    const DepotTokens& t = tokens();
+    QVBoxLayout* layout = content();
+    dots_ = new DepotStepDots(3, t.transfer, t.border, this);
+    layout->addWidget(sheetHead(depotui::swapIcon(t.transfer).pixmap(22, 22), t.transferSoft, windowTitle(), product.name, t, this, dots_));
+    const QColor badgeColor = product.stockQuantity > product.minStockAlert ? t.success : t.warning;
+    auto* badge = new DepotPill(QStringLiteral("Available: %1 %2").arg(depotui::qty(product.stockQuantity), product.unitType),
+                                badgeColor, this, 9);
+    badge->setObjectName(QStringLiteral("availableBadge"));
     layout->addWidget(badge);
 
     pages_ = new QStackedWidget(this);
     auto* choose = new QWidget(pages_);
     auto* chooseLayout = new QVBoxLayout(choose);
-    chooseLayout->addWidget(new QLabel(QStringLiteral("Select destination depot"), choose));
+    chooseLayout->setContentsMargins(0, 0, 0, 0);
+    chooseLayout->setSpacing(8);
+    chooseLayout->addWidget(heading(QStringLiteral("Select destination depot"), t, choose));
     for (int n = 0; n < targets_.size(); ++n) {
         const Depot& d = targets_.at(n);
-        QString text = d.name;
-        if (d.location && !d.location->isEmpty()) text += QStringLiteral("\n") + *d.location;
-        auto* option = new QPushButton(text, choose);
+        auto* option = new QPushButton(choose);
         option->setCheckable(true);
         option->setObjectName(QStringLiteral("target%1").arg(n));
+        option->setMinimumHeight(d.location && !d.location->isEmpty() ? 58 : 46);
+        auto* row = new QHBoxLayout(option);
+        row->setContentsMargins(12, 6, 12, 6);
+        auto* icon = new QLabel(option);
+        icon->setObjectName(QStringLiteral("optionIcon"));
+        row->addWidget(icon);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        auto* name = new QLabel(d.name, option);
+        name->setObjectName(QStringLiteral("optionName"));
+        QFont f = name->font();
+        f.setWeight(QFont::DemiBold);
+        name->setFont(f);
+        names->addWidget(name);
+        if (d.location && !d.location->isEmpty()) {
+            auto* where = new QLabel(*d.location, option);
+            where->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.textMuted)));
+            names->addWidget(where);
+        }
+        row->addLayout(names, 1);
+        auto* check = new QLabel(QStringLiteral("✓"), option);
+        check->setObjectName(QStringLiteral("optionCheck"));
+        row->addWidget(check);
+        for (QLabel* l : option->findChildren<QLabel*>()) l->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(option, &QPushButton::clicked, this, [this, n] { chooseTarget(n); });
         options_ << option;
         chooseLayout->addWidget(option);
@@ -265,18 +385,27 @@ StockTransferSheet::StockTransferSheet(const Product& product, const Depot& sour
 
     auto* amount = new QWidget(pages_);
     auto* amountLayout = new QVBoxLayout(amount);
+    amountLayout->setContentsMargins(0, 0, 0, 0);
+    amountLayout->setSpacing(8);
     if (!product.collisage.isEmpty()) {
-        amountLayout->addWidget(new QLabel(QStringLiteral("Packaging level"), amount));
-        levels_ = new LevelPicker(product, amount);
+        amountLayout->addWidget(heading(QStringLiteral("Packaging level"), t, amount));
+        levels_ = new LevelPicker(product, t, amount);
         connect(levels_, &LevelPicker::levelChanged, this, [this] { refresh(); });
         amountLayout->addWidget(levels_);
     }
-    amountLayout->addWidget(new QLabel(QStringLiteral("Quantity to transfer"), amount));
+    amountLayout->addWidget(heading(QStringLiteral("Quantity to transfer"), t, amount));
+    auto* fieldRow = new QHBoxLayout;
     quantity_ = quantityEdit(amount);
+    quantity_->setStyleSheet(fieldStyle(t, t.transfer));
     connect(quantity_, &QLineEdit::textChanged, this, [this] { refresh(); });
-    amountLayout->addWidget(quantity_);
+    fieldRow->addWidget(quantity_, 1);
+    suffix_ = new QLabel(amount);
+    suffix_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(depotui::css(t.textSecondary)));
+    fieldRow->addWidget(suffix_);
+    amountLayout->addLayout(fieldRow);
     approx_ = new QLabel(amount);
     approx_->setAlignment(Qt::AlignCenter);
+    approx_->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.textSecondary)));
     amountLayout->addWidget(approx_);
     fieldError_ = errorLabel(amount);
     amountLayout->addWidget(fieldError_);
@@ -285,17 +414,36 @@ StockTransferSheet::StockTransferSheet(const Product& product, const Depot& sour
 
     auto* reviewPage = new QWidget(pages_);
     auto* reviewLayout = new QVBoxLayout(reviewPage);
-    review_ = new QLabel(reviewPage);
-    review_->setTextFormat(Qt::PlainText);
-    reviewLayout->addWidget(review_);
-    error_ = errorLabel(reviewPage);
-    reviewLayout->addWidget(error_);
+    reviewLayout->setContentsMargins(0, 0, 0, 0);
+    reviewLayout->setSpacing(10);
+    reviewBox_ = new QFrame(reviewPage);
+    reviewBox_->setObjectName(QStringLiteral("reviewBox"));
+    reviewBox_->setStyleSheet(QStringLiteral("QFrame#reviewBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                  .arg(depotui::css(t.surfaceElevated), depotui::css(t.border)));
+    new QVBoxLayout(reviewBox_);
+    reviewLayout->addWidget(reviewBox_);
+    errorBox_ = new QFrame(reviewPage);
+    errorBox_->setObjectName(QStringLiteral("errorBox"));
+    errorBox_->setStyleSheet(QStringLiteral("QFrame#errorBox { background: %1; border-radius: 10px; }")
+                                 .arg(depotui::css(t.dangerSoft)));
+    auto* errorRow = new QHBoxLayout(errorBox_);
+    auto* errorIcon = new QLabel(QStringLiteral("⚠"), errorBox_);
+    errorIcon->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(depotui::css(t.danger)));
+    errorRow->addWidget(errorIcon);
+    error_ = new QLabel(errorBox_);
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.danger)));
+    errorRow->addWidget(error_, 1);
+    errorBox_->hide();
+    reviewLayout->addWidget(errorBox_);
     reviewLayout->addStretch();
     pages_->addWidget(reviewPage);
     layout->addWidget(pages_);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     backButton_ = new QPushButton(QStringLiteral("Back"), this);
+    backButton_->setStyleSheet(outlinedStyle(t));
     mainButton_ = new QPushButton(this);
     mainButton_->setObjectName(QStringLiteral("mainButton"));
     buttons->addWidget(backButton_, 1);
@@ -313,9 +461,9 @@ void StockTransferSheet::chooseTarget(int index)
     refresh();
 }
 
-QString StockTransferSheet::fieldError() const { return fieldError_->isVisible() || !fieldError_->text().isEmpty() ? fieldError_->text() : QString(); }
-QString StockTransferSheet::errorText() const { return error_->text(); }
-QString StockTransferSheet::reviewText() const { return review_->text(); }
+QString StockTransferSheet::fieldError() const { return fieldError_->text(); }
+QString StockTransferSheet::errorText() const { return errorBox_->isHidden() ? QString() : error_->text(); }
+QString StockTransferSheet::reviewText() const { return reviewText_; }
 
 QString StockTransferSheet::levelLabel() const
 {
@@ -336,27 +484,81 @@ double StockTransferSheet::pieces() const
 
 void StockTransferSheet::refresh()
 {
+    const DepotTokens& t = tokens();
     pages_->setCurrentIndex(step_);
-    QStringList dots;
-    for (int n = 0; n < 3; ++n) dots << (n <= step_ ? QStringLiteral("●") : QStringLiteral("○"));
-    dots_->setText(dots.join(QLatin1Char(' ')));
-    for (int n = 0; n < options_.size(); ++n) options_[n]->setChecked(target_ == n);
+    dots_->setStep(step_);
+    for (int n = 0; n < options_.size(); ++n) {
+        const bool selected = target_ == n;
+        QPushButton* option = options_[n];
+        option->setChecked(selected);
+        option->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 12px;"
+                                             " text-align: left; }")
+                                  .arg(depotui::css(selected ? t.transferSoft : QColor(Qt::transparent)))
+                                  .arg(selected ? 2 : 1)
+                                  .arg(depotui::css(selected ? t.transfer : t.border)));
+        const QColor ink = selected ? t.transfer : t.textPrimary;
+        option->findChild<QLabel*>(QStringLiteral("optionIcon"))->setPixmap(depotui::iconPixmap(HomeIcon::factory, ink, 20));
+        option->findChild<QLabel*>(QStringLiteral("optionName"))->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(ink)));
+        auto* check = option->findChild<QLabel*>(QStringLiteral("optionCheck"));
+        check->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 13pt;").arg(depotui::css(t.transfer)));
+        check->setVisible(selected);
+    }
     const int level = levels_ ? levels_->level() : 0;
     bool ok = false;
     const double typed = quantity_->text().toDouble(&ok);
+    suffix_->setText(levelLabel());
     approx_->setVisible(!quantity_->text().isEmpty() && level > 0);
-    approx_->setText(QStringLiteral("≈ %1 %2").arg(depotui::qty(product_.convertToPieces(level, ok ? typed : 0)),
+    approx_->setText(QStringLiteral("≈ %1 %2").arg(QString::number(product_.convertToPieces(level, ok ? typed : 0), 'f', 0),
                                                  product_.unitType));
     backButton_->setVisible(step_ > 0);
     mainButton_->setText(step_ == 0 ? QStringLiteral("Select depot")
                                     : step_ == 1 ? QStringLiteral("Review") : QStringLiteral("Confirm Transfer"));
+    mainButton_->setStyleSheet(filledStyle(step_ == 2 ? t.transfer : t.accent));
     if (step_ == 2 && target_) {
-        QString text = QStringLiteral("Product: %1\nFrom: %2\n↓\nTo: %3\nQuantity: %4 %5")
-                           .arg(product_.name, source_.name, targets_.at(*target_).name,
-                                depotui::qty(quantityValue_), levelLabel());
+        // The review: label and value per row, the move drawn from top to bottom.
+        QLayout* box = reviewBox_->layout();
+        while (QLayoutItem* item = box->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QStringList plain;
+        auto row = [&](const QString& label, const QString& value, const QColor& color) {
+            auto* line = new QWidget(reviewBox_);
+            auto* h = new QHBoxLayout(line);
+            h->setContentsMargins(4, 2, 4, 2);
+            auto* l = new QLabel(label, line);
+            l->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.textMuted)));
+            h->addWidget(l);
+            h->addStretch();
+            auto* v = new QLabel(value, line);
+            v->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(depotui::css(color)));
+            h->addWidget(v);
+            box->addWidget(line);
+            line->show();
+            plain << label + QStringLiteral(": ") + value;
+        };
+        auto divider = [&] {
+            auto* d = new QFrame(reviewBox_);
+            d->setFixedHeight(1);
+            d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(depotui::css(t.border)));
+            box->addWidget(d);
+            d->show();
+        };
+        row(QStringLiteral("Product"), product_.name, t.textPrimary);
+        divider();
+        row(QStringLiteral("From"), source_.name, t.textSecondary);
+        auto* arrow = new QLabel(QStringLiteral("↓"), reviewBox_);
+        arrow->setAlignment(Qt::AlignCenter);
+        arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt; font-weight: bold;").arg(depotui::css(t.transfer)));
+        box->addWidget(arrow);
+        arrow->show();
+        row(QStringLiteral("To"), targets_.at(*target_).name, t.transfer);
+        divider();
+        row(QStringLiteral("Quantity"), depotui::qty(quantityValue_) + QLatin1Char(' ') + levelLabel(), t.textPrimary);
         if (level > 0)
-            text += QStringLiteral("\nBase units: %1 %2").arg(QString::number(pieces(), 'f', 0), product_.unitType);
-        review_->setText(text);
+            row(QStringLiteral("Base units"), QString::number(pieces(), 'f', 0) + QLatin1Char(' ') + product_.unitType,
+                t.textSecondary);
+        reviewText_ = plain.join(QLatin1Char('\n'));
     }
     pages_->updateGeometry();
     adjustSize();
@@ -372,27 +574,31 @@ void StockTransferSheet::next()
         const double value = quantity_->text().toDouble(&ok);
         if (!ok || !(value > 0)) {
             showError(fieldError_, QStringLiteral("Enter a valid quantity"));
+            markError(quantity_, true);
             return;
         }
         const int level = levels_ ? levels_->level() : 0;
         if (product_.convertToPieces(level, value) > product_.stockQuantity) {
             showError(fieldError_, QStringLiteral("Exceeds available stock (%1 %2)")
                                        .arg(quill::textForm(product_.stockQuantity), product_.unitType));
+            markError(quantity_, true);
             return;
         }
         showError(fieldError_, {});
+        markError(quantity_, false);
         quantityValue_ = value;
         step_ = 2;
     } else {
         mainButton_->setEnabled(false);
         backButton_->setEnabled(false);
-        showError(error_, {});
+        errorBox_->hide();
         try {
             confirm_(targets_.at(*target_).id, quantityValue_, levels_ ? levels_->level() : 0);
             accept();
             return;
         } catch (const std::exception& e) {
-            showError(error_, failureText(e));
+            error_->setText(failureText(e));
+            errorBox_->show();
         }
         mainButton_->setEnabled(true);
         backButton_->setEnabled(true);

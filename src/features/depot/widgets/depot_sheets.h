@@ -2,6 +2,7 @@
 
 #include "features/depot/models/depot.h"
 #include "features/product/models/product.h"
+#include "features/depot/widgets/depot_parts.h"
 
 #include <QDialog>
 #include <functional>
@@ -40,7 +41,7 @@ class LevelPicker : public QWidget
 {
     Q_OBJECT
 public:
-    LevelPicker(const Product& product, QWidget* parent = nullptr);
+    LevelPicker(const Product& product, const DepotTokens& tokens, QWidget* parent = nullptr);
     int level() const { return level_; }
     void setLevel(int level);
 signals:
@@ -52,7 +53,7 @@ private:
 };
 
 // Replaces the quantity of one product in a warehouse.
-class SetQuantitySheet : public QDialog
+class SetQuantitySheet : public DepotSheet
 {
     Q_OBJECT
 public:
@@ -71,8 +72,10 @@ private:
     QPushButton* saveButton_;
 };
 
+class DepotStepDots;
+
 // Moves a product to another warehouse in three steps: target, quantity, review.
-class StockTransferSheet : public QDialog
+class StockTransferSheet : public DepotSheet
 {
     Q_OBJECT
 public:
@@ -107,10 +110,13 @@ private:
     QLineEdit* quantity_;
     LevelPicker* levels_ = nullptr;
     QLabel* approx_;
+    QLabel* suffix_;
     QLabel* fieldError_;
-    QLabel* review_;
+    QWidget* reviewBox_;
+    QString reviewText_;
+    QWidget* errorBox_;
     QLabel* error_;
-    QLabel* dots_;
+    DepotStepDots* dots_;
     QPushButton* backButton_;
     QPushButton* mainButton_;
 };

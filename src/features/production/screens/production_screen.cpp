@@ -5,32 +5,35 @@
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/providers/depot_provider.h"
+#include "features/production/widgets/production_widgets.h"
 #include "ui/shell/message_bar.h"
+#include "ui/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QEvent>
+#include <QGridLayout>
+#include <QPainter>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
+
+using namespace productionui;
 
 namespace {
-
-QString money(double v) { return QStringLiteral("DZD ") + QLocale().toString(static_cast<qlonglong>(std::llround(v))); }
-QString quantity(double v) { return QLocale().toString(v, 'g', QLocale::FloatingPointShortest); }
-QString when(const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
 QString statusLabel(ProductionOrderStatus s)
 {
@@ -48,12 +51,12 @@ QString statusLabel(ProductionOrderStatus s)
 QColor statusColor(ProductionOrderStatus s)
 {
     switch (s) {
-    case ProductionOrderStatus::draft: return QColor(0xFF64748B);
-    case ProductionOrderStatus::ready: return QColor(0xFF2563EB);
-    case ProductionOrderStatus::blocked: return QColor(0xFFDC2626);
-    case ProductionOrderStatus::inProgress: return QColor(0xFFD97706);
-    case ProductionOrderStatus::completed: return QColor(0xFF059669);
-    case ProductionOrderStatus::cancelled: return QColor(0xFF475569);
+    case ProductionOrderStatus::draft: return QColor(colours::slate);
+    case ProductionOrderStatus::ready: return QColor(colours::blue);
+    case ProductionOrderStatus::blocked: return QColor(colours::red);
+    case ProductionOrderStatus::inProgress: return QColor(colours::amber);
+    case ProductionOrderStatus::completed: return QColor(colours::green);
+    case ProductionOrderStatus::cancelled: return QColor(colours::darkSlate);
     }
     return {};
 }
@@ -68,29 +71,158 @@ qint64 currentDepotId()
     }
 }
 
-void addRow(QListWidget* list, const QString& text, QWidget* trailing = nullptr, const QColor& colour = {})
+QString tabTitle(int tab)
 {
-    auto* item = new QListWidgetItem(list);
-    auto* row = new QWidget(list);
-    auto* layout = new QHBoxLayout(row);
-    auto* label = new QLabel(text, row);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (colour.isValid()) label->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
-    layout->addWidget(label, 1);
-    if (trailing) {
-        trailing->setParent(row);
-        layout->addWidget(trailing);
+    switch (tab) {
+    case 0: return tr3("Recettes", "Recipes", "الوصفات");
+    case 1: return tr3("Ordres", "Orders", "الأوامر");
+    case 2: return tr3("Matières", "Materials", "المواد");
+    default: return tr3("Historique", "History", "السجل");
     }
-    item->setSizeHint(row->sizeHint());
-    list->setItemWidget(item, row);
 }
 
-QLineEdit* field(QFormLayout* form, const QString& label, const QString& value, QWidget* parent)
+const Glyph kTabGlyphs[] = {Glyph::recipe, Glyph::order, Glyph::inventory, Glyph::history};
+
+QString cancelText() { return tr3("Annuler", "Cancel", "إلغاء"); }
+
+// A list row: round badge, title over subtitle, and a trailing column of
+// a bold figure over a muted one.
+QWidget* listRow(Badge* badge, const QString& title, const QString& subtitle, const QString& figure,
+                 const QString& detail, QWidget* parent)
 {
-    auto* edit = new QLineEdit(value, parent);
-    form->addRow(label, edit);
-    return edit;
+    auto* panel = new Panel(parent);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+    badge->setParent(panel);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    QLabel* heading = titleLabel(title, 15, panel);
+    heading->setObjectName(QStringLiteral("title"));
+    text->addWidget(heading);
+    text->addWidget(mutedLabel(subtitle, panel));
+    row->addLayout(text, 1);
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(2);
+    QLabel* big = titleLabel(figure, 15, panel);
+    big->setObjectName(QStringLiteral("figure"));
+    big->setWordWrap(false);
+    big->setAlignment(trailingEdge() | Qt::AlignVCenter);
+    trailing->addWidget(big);
+    QLabel* small = mutedLabel(detail, panel);
+    small->setWordWrap(false);
+    small->setAlignment(trailingEdge() | Qt::AlignVCenter);
+    trailing->addWidget(small);
+    row->addLayout(trailing);
+    return panel;
+}
+
+// A column of entries, or the empty state when there are none.
+QWidget* listContent(const QList<QWidget*>& entries, EmptyState* empty)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 10, 88);  // room beside the scroll bar and under the floating button
+    column->setSpacing(12);
+    if (entries.isEmpty()) {
+        column->addWidget(empty, 0, Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        delete empty;
+        for (QWidget* e : entries) {
+            e->setParent(content);
+            column->addWidget(e);
+        }
+    }
+    column->addStretch();
+    return content;
+}
+
+QDialog* makeDialog(QWidget* parent, const QString& title, int width, QVBoxLayout*& body)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(title);
+    const int room = parent->window()->width() - 32;
+    dialog->setFixedWidth(room > 320 ? qMin(width, room) : width);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 18);
+    layout->setSpacing(16);
+    layout->addWidget(titleLabel(title, 20, dialog));
+    body = layout;
+    return dialog;
+}
+
+QPushButton* addDialogActions(QDialog* dialog, QVBoxLayout* layout, const QString& confirm, QPushButton** cancelOut = nullptr)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch();
+    auto* cancel = new QPushButton(cancelText(), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    styleText(cancel);
+    auto* ok = new QPushButton(confirm, dialog);
+    ok->setDefault(true);
+    styleFilled(ok);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    layout->addLayout(row);
+    if (cancelOut) *cancelOut = cancel;
+    return ok;
+}
+
+QPlainTextEdit* notesEdit(QWidget* parent, int minLines, int maxLines)
+{
+    auto* notes = new QPlainTextEdit(parent);
+    notes->setObjectName(QStringLiteral("notes"));
+    notes->setTabChangesFocus(true);
+    const int line = notes->fontMetrics().lineSpacing();
+    notes->setMinimumHeight(line * minLines + 22);
+    notes->setMaximumHeight(line * maxLines + 22);
+    return notes;
+}
+
+// A drop-down that draws its own chevron at the trailing edge.
+class ChoiceBox : public QComboBox
+{
+public:
+    ChoiceBox()
+    {
+        setStyleSheet(QStringLiteral("QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center %1;"
+                                     " border: none; width: 26px; } QComboBox::down-arrow { image: none; }")
+                          .arg(QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("left")
+                                                                                    : QStringLiteral("right")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(adaptiveMutedText(this), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal x = layoutDirection() == Qt::RightToLeft ? 16 : width() - 16;
+        const qreal y = height() / 2.0;
+        p.drawPolyline(QPolygonF({QPointF(x - 5, y - 2.5), QPointF(x, y + 2.5), QPointF(x + 5, y - 2.5)}));
+    }
+};
+
+QComboBox* comboBox(const char* name)
+{
+    auto* combo = new ChoiceBox;
+    combo->setObjectName(QLatin1String(name));
+    return combo;
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        if (QLayout* l = item->layout()) clearLayout(l);
+        delete item;
+    }
 }
 
 }  // namespace
@@ -98,70 +230,169 @@ QLineEdit* field(QFormLayout* form, const QString& label, const QString& value, 
 ProductionScreen::ProductionScreen(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto* head = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("<b>%1</b><br>%2").arg(
-        tr3("Gestion de production", "Production management", "إدارة الإنتاج"),
-        tr3("Fabriquez des produits finis à partir de matières premières avec recettes, ordres, mouvements de stock et rentabilité.",
-            "Manufacture finished goods from raw materials with recipes, orders, stock moves and profitability.",
-            "صنّع المنتجات النهائية من المواد الأولية بالوصفات والأوامر وحركات المخزون والربحية.")), this);
-    title->setWordWrap(true);
-    head->addWidget(title, 1);
-    auto* refresh = new QToolButton(this);
-    refresh->setText(QStringLiteral("⟳"));
-    refresh->setToolTip(tr3("Actualise", "Refresh", "تحديث"));
-    connect(refresh, &QToolButton::clicked, this, [this] { provider_.load(provider_.depotId()); });
-    head->addWidget(refresh);
-    newRecipe_ = new QPushButton(tr3("Nouvelle recette", "New recipe", "وصفة جديدة"), this);
-    newOrder_ = new QPushButton(tr3("Ordre de production", "Production order", "أمر إنتاج"), this);
-    newOrder_->setDefault(true);
-    connect(newRecipe_, &QPushButton::clicked, this, &ProductionScreen::showRecipeDialog);
-    connect(newOrder_, &QPushButton::clicked, this, [this] { showOrderDialog(); });
-    head->addWidget(newRecipe_);
-    head->addWidget(newOrder_);
-    layout->addLayout(head);
+    layout->setContentsMargins(24, 20, 24, 0);
+    layout->setSpacing(16);
+    buildHeader(layout);
 
-    banner_ = new QLabel(this);
-    banner_->setAutoFillBackground(true);
-    QPalette bp = banner_->palette();
-    bp.setColor(QPalette::Window, QColor(0xFFFEE2E2));
-    bp.setColor(QPalette::WindowText, QColor(0xFFDC2626));
-    banner_->setPalette(bp);
-    banner_->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(banner_, &QLabel::linkActivated, this, [this] { provider_.load(provider_.depotId()); });
+    banner_ = new ErrorBanner(this);
+    connect(banner_, &ErrorBanner::retryRequested, this, [this] { provider_.load(provider_.depotId()); });
     layout->addWidget(banner_);
-    overview_ = new QLabel(this);
+
+    overview_ = new QWidget(this);
+    overviewGrid_ = new QGridLayout(overview_);
+    overviewGrid_->setContentsMargins(0, 0, 0, 0);
+    overviewGrid_->setSpacing(12);
     layout->addWidget(overview_);
+
     search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("search"));
+    search_->setClearButtonEnabled(true);
     search_->setPlaceholderText(tr3("Rechercher des recettes, produits finis, ordres ou types d'atelier",
                                     "Search recipes, finished products, orders or workshop types",
                                     "ابحث عن الوصفات أو المنتجات النهائية أو الأوامر أو نوع الورشة"));
     connect(search_, &QLineEdit::textChanged, &provider_, &ProductionProvider::updateSearch);
     layout->addWidget(search_);
 
+    auto* tabsBox = new QVBoxLayout;
+    tabsBox->setSpacing(0);
+    tabBar_ = new QTabBar(this);
+    tabBar_->setExpanding(false);
+    tabBar_->setUsesScrollButtons(true);
+    tabBar_->setDrawBase(false);
+    tabBar_->setElideMode(Qt::ElideNone);
+    for (int tab = 0; tab < 4; ++tab) tabBar_->addTab(tabTitle(tab));
+    tabsBox->addWidget(tabBar_, 0, Qt::AlignLeft);
+    tabLine_ = new QWidget(this);
+    tabLine_->setFixedHeight(1);
+    tabLine_->setAutoFillBackground(true);
+    tabsBox->addWidget(tabLine_);
+    layout->addLayout(tabsBox);
+    layout->setSpacing(16);
+
     body_ = new QStackedWidget(this);
-    tabs_ = new QTabWidget(body_);
-    recipes_ = new QListWidget(tabs_);
-    orders_ = new QListWidget(tabs_);
-    materials_ = new QListWidget(tabs_);
-    history_ = new QListWidget(tabs_);
-    tabs_->addTab(recipes_, tr3("Recettes", "Recipes", "الوصفات"));
-    tabs_->addTab(orders_, tr3("Ordres", "Orders", "الأوامر"));
-    tabs_->addTab(materials_, tr3("Matières", "Materials", "المواد"));
-    tabs_->addTab(history_, tr3("Historique", "History", "السجل"));
-    body_->addWidget(tabs_);
-    body_->addWidget(new QLabel(QStringLiteral("…"), body_));
+    pages_ = new QStackedWidget(body_);
+    for (int tab = 0; tab < 4; ++tab) {
+        auto* area = new QScrollArea(pages_);
+        area->setObjectName(QStringLiteral("tab%1").arg(tab));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->viewport()->setAutoFillBackground(false);
+        area->setWidget(new QWidget);
+        lists_ << area;
+        pages_->addWidget(area);
+    }
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+        pages_->setCurrentIndex(index);
+        applyStyle();
+    });
+    body_->addWidget(pages_);
+    auto* loading = new QWidget(body_);
+    auto* loadingBox = new QVBoxLayout(loading);
+    auto* spinner = new Spinner(loading);
+    spinner->setObjectName(QStringLiteral("loading"));
+    loadingBox->addWidget(spinner, 0, Qt::AlignCenter);
+    body_->addWidget(loading);
     layout->addWidget(body_, 1);
 
+    fab_ = new QPushButton(tr3("Ordre de production", "Production order", "أمر إنتاج"), this);
+    fab_->setObjectName(QStringLiteral("floatingOrder"));
+    connect(fab_, &QPushButton::clicked, this, [this] { showOrderDialog(); });
+
     connect(&provider_, &ProductionProvider::changed, this, &ProductionScreen::rebuild);
+    applyStyle();
     rebuild();
     const qint64 depotId = currentDepotId();
     QTimer::singleShot(0, this, [this, depotId] { provider_.load(depotId); });
+}
+
+void ProductionScreen::buildHeader(QVBoxLayout* layout)
+{
+    headerRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    headerRow_->setSpacing(12);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(14);
+    headerBadge_ = new Badge(Glyph::factory, palette().color(QPalette::Highlight),
+                             withAlpha(palette().color(QPalette::Highlight), 0.12), 48, this);
+    titleRow->addWidget(headerBadge_, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(titleLabel(tr3("Gestion de production", "Production management", "إدارة الإنتاج"), 22, this));
+    subtitle_ = mutedLabel(
+        tr3("Fabriquez des produits finis à partir de matières premières avec recettes, ordres, mouvements de stock et rentabilité.",
+            "Manufacture finished goods from raw materials with recipes, orders, stock moves and profitability.",
+            "صنّع المنتجات النهائية من المواد الأولية باستخدام الوصفات وأوامر الإنتاج وحركات المخزون وحساب الربحية."),
+        this, 14);
+    titles->addWidget(subtitle_);
+    titleRow->addLayout(titles, 1);
+    headerRow_->addLayout(titleRow, 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    refresh_ = new QToolButton(this);
+    refresh_->setObjectName(QStringLiteral("refresh"));
+    refresh_->setToolTip(tr3("Actualise", "Refresh", "تحديث"));
+    refresh_->setAutoRaise(true);
+    refresh_->setIconSize(QSize(22, 22));
+    refresh_->setFixedSize(40, 40);
+    connect(refresh_, &QToolButton::clicked, this, [this] { provider_.load(provider_.depotId()); });
+    actions->addWidget(refresh_);
+    newRecipe_ = new QPushButton(tr3("Nouvelle recette", "New recipe", "وصفة جديدة"), this);
+    newRecipe_->setObjectName(QStringLiteral("newRecipe"));
+    newOrder_ = new QPushButton(tr3("Ordre de production", "Production order", "أمر إنتاج"), this);
+    newOrder_->setObjectName(QStringLiteral("newOrder"));
+    connect(newRecipe_, &QPushButton::clicked, this, &ProductionScreen::showRecipeDialog);
+    connect(newOrder_, &QPushButton::clicked, this, [this] { showOrderDialog(); });
+    actions->addWidget(newRecipe_);
+    actions->addWidget(newOrder_);
+    actions->addStretch();
+    headerRow_->addLayout(actions);
+    layout->addLayout(headerRow_);
+}
+
+void ProductionScreen::applyStyle()
+{
+    if (styling_) return;
+    styling_ = true;
+    const QColor primary = palette().color(QPalette::Highlight);
+    const QColor muted = adaptiveMutedText(this);
+    QPalette sub = subtitle_->palette();
+    sub.setColor(QPalette::WindowText, muted);
+    subtitle_->setPalette(sub);
+    refresh_->setIcon(glyphIcon(Glyph::refresh, palette().color(QPalette::WindowText), 22));
+    styleOutlined(newRecipe_);
+    styleFilled(newOrder_);
+    fab_->setIcon(glyphIcon(Glyph::add, palette().color(QPalette::HighlightedText), 20));
+    fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
+                                       " padding: 14px 22px; font-weight: bold; font-size: 14px; }"
+                                       "QPushButton:hover { background: %3; }"
+                                       "QPushButton:disabled { background: %4; color: %5; }")
+                            .arg(css(primary), css(palette().color(QPalette::HighlightedText)), css(primary.darker(110)),
+                                 css(adaptiveBorder(this)), css(muted)));
+    fab_->setCursor(Qt::PointingHandCursor);
+    if (!searchIcon_) searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    searchIcon_->setIcon(glyphIcon(Glyph::search, muted, 18));
+    QPalette line = tabLine_->palette();
+    line.setColor(QPalette::Window, adaptiveBorder(this));
+    tabLine_->setPalette(line);
+    tabBar_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; border: none;"
+                                          " border-bottom: 2px solid transparent; padding: 10px 18px;"
+                                          " font-weight: bold; font-size: 14px; }"
+                                          "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
+                                          "QTabBar::tab:hover:!selected { background: %3; }")
+                               .arg(css(muted), css(primary), css(withAlpha(primary, 0.06))));
+    tabBar_->setIconSize(QSize(18, 18));
+    for (int tab = 0; tab < tabBar_->count(); ++tab)
+        tabBar_->setTabIcon(tab, glyphIcon(kTabGlyphs[tab], tab == tabBar_->currentIndex() ? primary : muted, 18));
+    styling_ = false;
 }
 
 bool ProductionScreen::canAdjust() const
 {
     return AppPermissionService::canAdjustInventory(AppProviders::instance().userProvider().currentUser());
 }
+
+bool ProductionScreen::compact() const { return window()->width() < 900; }
 
 std::optional<double> ProductionScreen::parseDouble(const QString& text)
 {
@@ -180,291 +411,613 @@ QString ProductionScreen::defaultRecipeCode(const QList<ProductionRecipe>& recip
     }
 }
 
+void ProductionScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateLayoutMode();
+    placeFloatingButton();
+}
+
+void ProductionScreen::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::LayoutDirectionChange) && !styling_
+        && !restylePending_) {
+        // Not while the application is still restyling its widgets.
+        restylePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            restylePending_ = false;
+            applyStyle();
+            rebuild();
+        });
+    }
+}
+
+void ProductionScreen::updateLayoutMode()
+{
+    const bool narrow = compact();
+    headerRow_->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (overviewColumnsForWidth(window()->width()) != overviewColumns_) rebuildOverview();
+}
+
+void ProductionScreen::placeFloatingButton()
+{
+    fab_->adjustSize();
+    const int margin = 24;
+    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - fab_->width() - margin;
+    fab_->move(x, height() - fab_->height() - margin);
+    fab_->raise();
+}
+
+void ProductionScreen::rebuildOverview()
+{
+    overviewColumns_ = overviewColumnsForWidth(window()->width());
+    clearLayout(overviewGrid_);
+    const MetricData cards[] = {
+        {tr3("Ordres actifs", "Active orders", "الأوامر النشطة"), QString::number(provider_.activeOrderCount()),
+         Glyph::play, palette().color(QPalette::Highlight)},
+        {tr3("Ordres bloqués", "Blocked orders", "الأوامر المتوقفة"), QString::number(provider_.blockedOrderCount()),
+         Glyph::block, QColor(colours::red)},
+        {tr3("Production terminée", "Completed output", "الإنتاج المكتمل"),
+         QString::number(provider_.completedOutput(), 'f', 0), Glyph::inventory, QColor(colours::green)},
+        {tr3("Profit de production", "Production profit", "ربح الإنتاج"), money(provider_.completedProfit()),
+         Glyph::trendingUp, QColor(colours::amber)},
+    };
+    for (int n = 0; n < 4; ++n) {
+        auto* card = new MetricCard(cards[n], overview_);
+        card->setObjectName(QStringLiteral("metric%1").arg(n));
+        overviewGrid_->addWidget(card, n / overviewColumns_, n % overviewColumns_);
+    }
+    for (int c = 0; c < 4; ++c) overviewGrid_->setColumnStretch(c, c < overviewColumns_ ? 1 : 0);
+}
+
+QWidget* ProductionScreen::recipePanel(const ProductionRecipe& r, bool permitted, QWidget* parent)
+{
+    auto* panel = new Panel(parent);
+    panel->setObjectName(QStringLiteral("recipe-") + r.code);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(12);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(10);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(titleLabel(r.name, 17, panel));
+    titles->addWidget(mutedLabel(QStringLiteral("%1 - %2 - %3").arg(r.code, r.finishedProductName, r.workshopType), panel));
+    first->addLayout(titles, 1);
+    first->addWidget(new StatusPill(r.isActive ? tr3("Actif", "Active", "نشط") : tr3("Inactif", "Inactive", "غير نشط"),
+                                    QColor(r.isActive ? colours::green : colours::slate), panel),
+                     0, Qt::AlignTop);
+    if (permitted) {
+        auto* produce = new QPushButton(glyphIcon(Glyph::play, palette().color(QPalette::HighlightedText), 16),
+                                        tr3("Produire", "Produce", "إنتاج"), panel);
+        produce->setObjectName(QStringLiteral("produce-") + r.code);
+        styleFilled(produce);
+        connect(produce, &QPushButton::clicked, this, [this, r] { showOrderDialog(r); }, Qt::QueuedConnection);
+        first->addWidget(produce, 0, Qt::AlignTop);
+    }
+    column->addLayout(first);
+
+    auto* chips = new QWidget(panel);
+    auto* flow = new FlowLayout(chips);
+    flow->addWidget(new InfoChip(Glyph::output,
+                                 QStringLiteral("%1: %2 %3").arg(tr3("Sortie", "Output", "المخرجات"),
+                                                                 quantity(r.outputQuantity), r.finishedProductUnit),
+                                 chips));
+    flow->addWidget(new InfoChip(Glyph::money,
+                                 QStringLiteral("%1: %2").arg(tr3("Coût unitaire", "Unit cost", "تكلفة الوحدة"),
+                                                              money(provider_.recipeUnitCost(r))),
+                                 chips));
+    flow->addWidget(new InfoChip(Glyph::layers,
+                                 QStringLiteral("%1 %2").arg(r.components.size()).arg(tabTitle(2).toLower()), chips));
+    column->addWidget(chips);
+
+    // The component table: name and sku, quantity, waste, cost (3 : 1 : 1 : 1).
+    auto* table = new Box(QColor(Qt::transparent), adaptiveBorder(this), 8, panel);
+    table->setObjectName(QStringLiteral("components"));
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    const int stretches[] = {3, 1, 1, 1};
+    for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, stretches[c]);
+    auto cell = [&](const QString& text, bool heading, int row, int col) {
+        auto* label = new QLabel(text, table);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setContentsMargins(12, 8, 12, 8);
+        label->setAlignment((col == 0 ? leadingEdge() : trailingEdge()) | Qt::AlignVCenter);
+        QFont f = label->font();
+        f.setPixelSize(13);
+        f.setBold(heading);
+        label->setFont(f);
+        grid->addWidget(label, row, col);
+        return label;
+    };
+    auto* headingBackground = new Box(adaptiveMutedSurface(this), QColor(), 7, table);
+    grid->addWidget(headingBackground, 0, 0, 1, 4);
+    const QString headings[] = {tr3("Matière première", "Raw material", "مادة أولية"), tr3("Quantité", "Quantity", "الكمية"),
+                                tr3("Perte %", "Waste %", "نسبة الهدر %"), tr3("Coût", "Cost", "التكلفة")};
+    for (int c = 0; c < 4; ++c) cell(headings[c], true, 0, c);
+    int row = 1;
+    for (const RecipeComponent& c : r.components) {
+        auto* divider = new QWidget(table);
+        divider->setFixedHeight(1);
+        divider->setAutoFillBackground(true);
+        QPalette dp = divider->palette();
+        dp.setColor(QPalette::Window, adaptiveBorder(this));
+        divider->setPalette(dp);
+        grid->addWidget(divider, row++, 0, 1, 4);
+        cell(c.rawProductName + QLatin1Char('\n') + c.rawProductSku, false, row, 0);
+        cell(quantity(c.quantityPerBatch) + QLatin1Char(' ') + c.rawProductUnit, false, row, 1);
+        cell(QString::number(c.wastePercent, 'f', 1) + QLatin1Char('%'), false, row, 2);
+        cell(money(c.quantityPerBatch * c.unitCost), false, row, 3);
+        ++row;
+    }
+    column->addWidget(table);
+    return panel;
+}
+
+QWidget* ProductionScreen::orderPanel(const ProductionOrder& o, bool permitted, QWidget* parent)
+{
+    auto* panel = new Panel(parent);
+    panel->setObjectName(QStringLiteral("order-") + o.number);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(12);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(10);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(titleLabel(o.number, 17, panel));
+    titles->addWidget(mutedLabel(QStringLiteral("%1 - %2").arg(o.recipeName, o.finishedProductName), panel));
+    first->addLayout(titles, 1);
+    auto* pill = new StatusPill(statusLabel(o.status), statusColor(o.status), panel);
+    pill->setObjectName(QStringLiteral("status"));
+    first->addWidget(pill, 0, Qt::AlignTop);
+    if (permitted) {
+        auto* complete = new QPushButton(glyphIcon(Glyph::check, palette().color(QPalette::HighlightedText), 16),
+                                         tr3("Terminer", "Complete", "إكمال"), panel);
+        complete->setObjectName(QStringLiteral("complete-") + o.number);
+        styleFilled(complete);
+        complete->setEnabled(!o.isClosed());
+        connect(complete, &QPushButton::clicked, this, [this, o] { completeOrder(o); }, Qt::QueuedConnection);
+        first->addWidget(complete, 0, Qt::AlignTop);
+    }
+    column->addLayout(first);
+
+    auto* chips = new QWidget(panel);
+    auto* flow = new FlowLayout(chips);
+    flow->addWidget(new InfoChip(Glyph::calendar, dateTime(o.createdAt), chips));
+    flow->addWidget(new InfoChip(Glyph::flag,
+                                 QStringLiteral("%1: %2 %3").arg(tr3("Prévu", "Planned", "المخطط"),
+                                                                 quantity(o.plannedQuantity), o.finishedProductUnit),
+                                 chips));
+    flow->addWidget(new InfoChip(Glyph::checkCircle,
+                                 QStringLiteral("%1: %2 %3").arg(tr3("Réalisé", "Produced", "المنتج"),
+                                                                 quantity(o.producedQuantity), o.finishedProductUnit),
+                                 chips));
+    flow->addWidget(new InfoChip(Glyph::money,
+                                 QStringLiteral("%1: %2").arg(tr3("Coût", "Cost", "التكلفة"),
+                                                              money(o.materialCost + o.laborCost + o.overheadCost)),
+                                 chips));
+    flow->addWidget(new InfoChip(Glyph::trendingUp,
+                                 QStringLiteral("%1: %2").arg(tr3("Profit de production", "Production profit", "ربح الإنتاج"),
+                                                              money(o.profit())),
+                                 chips));
+    column->addWidget(chips);
+
+    if (!o.consumptions.isEmpty()) {
+        QLabel* heading = titleLabel(tr3("Consommation matière", "Material consumption", "استهلاك المواد"), 14, panel);
+        column->addWidget(heading);
+        auto* box = new Box(adaptiveMutedSurface(this), QColor(), 8, panel);
+        box->setObjectName(QStringLiteral("consumptions"));
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(12, 8, 12, 8);
+        rows->setSpacing(8);
+        for (const MaterialConsumption& m : o.consumptions) {
+            auto* line = new QHBoxLayout;
+            auto* text = new QVBoxLayout;
+            text->setSpacing(0);
+            QLabel* name = titleLabel(m.productName, 13, box);
+            QFont nameFont = name->font();
+            nameFont.setWeight(QFont::DemiBold);
+            name->setFont(nameFont);
+            text->addWidget(name);
+            text->addWidget(mutedLabel(quantity(m.quantity) + QLatin1Char(' ') + m.unit, box, 12));
+            line->addLayout(text, 1);
+            QLabel* cost = titleLabel(money(m.totalCost), 13, box);
+            cost->setWordWrap(false);
+            line->addWidget(cost, 0, Qt::AlignVCenter);
+            rows->addLayout(line);
+        }
+        column->addWidget(box);
+    }
+    return panel;
+}
+
+QWidget* ProductionScreen::materialPanel(const Product& p, QWidget* parent)
+{
+    const double stock = provider_.availableStock(p.id);
+    const bool low = stock <= p.minStockAlert;
+    auto* badge = low ? new Badge(Glyph::warning, QColor(colours::red), QColor(colours::redSoft), 44)
+                      : new Badge(Glyph::inventory, QColor(colours::sky), QColor(colours::skySoft), 44);
+    badge->setObjectName(low ? QStringLiteral("lowStock") : QStringLiteral("stock"));
+    QWidget* panel = listRow(badge, p.name, QStringLiteral("%1 - %2").arg(p.sku, p.unitType),
+                             quantity(stock) + QLatin1Char(' ') + p.unitType, money(p.purchasePrice), parent);
+    panel->setObjectName(QStringLiteral("material-%1").arg(p.id));
+    return panel;
+}
+
+QWidget* ProductionScreen::movementPanel(const ProductionMovement& m, QWidget* parent)
+{
+    const bool consumed = m.movementType == QLatin1String("consumed");
+    auto* badge = consumed ? new Badge(Glyph::remove, QColor(colours::red), QColor(colours::redSoft), 44)
+                           : new Badge(Glyph::add, QColor(colours::green), QColor(colours::greenSoft), 44);
+    badge->setObjectName(consumed ? QStringLiteral("consumed") : QStringLiteral("produced"));
+    return listRow(badge, m.productName, QStringLiteral("%1 - %2").arg(m.orderNumber, dateTime(m.date)),
+                   quantity(m.quantity) + QLatin1Char(' ') + m.unit, money(m.value), parent);
+}
+
+void ProductionScreen::setList(int tab, QWidget* content, int scroll)
+{
+    QScrollArea* area = lists_.at(tab);
+    // Entry buttons run their action queued, so none of them is on the stack here.
+    delete area->takeWidget();
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    QPointer<QScrollArea> guard(area);
+    QTimer::singleShot(0, area, [guard, scroll] {
+        if (guard) guard->verticalScrollBar()->setValue(scroll);
+    });
+}
+
 void ProductionScreen::rebuild()
 {
     const bool permitted = canAdjust();
+    const bool saving = provider_.isSaving();
     newRecipe_->setVisible(permitted);
     newOrder_->setVisible(permitted);
-    newRecipe_->setEnabled(!provider_.isSaving());
-    newOrder_->setEnabled(!provider_.isSaving());
+    fab_->setVisible(permitted);
+    newRecipe_->setEnabled(!saving);
+    newOrder_->setEnabled(!saving);
+    fab_->setEnabled(!saving);
     banner_->setVisible(provider_.error().has_value());
-    if (provider_.error())
-        banner_->setText(provider_.error()->toHtmlEscaped() + QStringLiteral("  <a href=\"retry\">Retry</a>"));
-    overview_->setText(QStringLiteral("%1: %2    %3: %4    %5: %6    %7: %8")
-                           .arg(tr3("Ordres actifs", "Active orders", "الأوامر النشطة")).arg(provider_.activeOrderCount())
-                           .arg(tr3("Ordres bloqués", "Blocked orders", "الأوامر المتوقفة")).arg(provider_.blockedOrderCount())
-                           .arg(tr3("Production terminée", "Completed output", "الإنتاج المكتمل"),
-                                QString::number(provider_.completedOutput(), 'f', 0))
-                           .arg(tr3("Profit de production", "Production profit", "ربح الإنتاج"), money(provider_.completedProfit())));
+    if (provider_.error()) banner_->setMessage(*provider_.error());
+    rebuildOverview();
     body_->setCurrentIndex(provider_.isLoading() ? 1 : 0);
 
-    for (QListWidget* l : {recipes_, orders_, materials_, history_}) l->clear();
-    const QString materialsWord = tr3("Matières", "Materials", "المواد").toLower();
-    for (const ProductionRecipe& r : provider_.filteredRecipes()) {
-        QString text = QStringLiteral("%1\n%2 - %3 - %4\n%5: %6 %7   %8: %9   %10 %11")
-                           .arg(r.name, r.code, r.finishedProductName, r.workshopType,
-                                tr3("Sortie", "Output", "المخرجات"), quantity(r.outputQuantity), r.finishedProductUnit,
-                                tr3("Coût unitaire", "Unit cost", "تكلفة الوحدة"), money(provider_.recipeUnitCost(r)))
-                           .arg(r.components.size()).arg(materialsWord);
-        for (const RecipeComponent& c : r.components)
-            text += QStringLiteral("\n  • %1 (%2)  %3 %4  %5%  %6")
-                        .arg(c.rawProductName, c.rawProductSku, quantity(c.quantityPerBatch), c.rawProductUnit,
-                             QString::number(c.wastePercent, 'f', 1), money(c.quantityPerBatch * c.unitCost));
-        QPushButton* produce = nullptr;
-        if (permitted) {
-            produce = new QPushButton(tr3("Produire", "Produce", "إنتاج"));
-            connect(produce, &QPushButton::clicked, this, [this, r] { showOrderDialog(r); });
-        }
-        addRow(recipes_, text + QStringLiteral("\n") + (r.isActive ? tr3("Actif", "Active", "نشط") : tr3("Inactif", "Inactive", "غير نشط")), produce);
-    }
-    for (const ProductionOrder& o : provider_.filteredOrders()) {
-        QString text = QStringLiteral("%1  [%2]\n%3 - %4\n%5   %6: %7 %8   %9: %10 %8   %11: %12   %13: %14")
-                           .arg(o.number, statusLabel(o.status), o.recipeName, o.finishedProductName, when(o.createdAt),
-                                tr3("Prévu", "Planned", "المخطط"), quantity(o.plannedQuantity), o.finishedProductUnit,
-                                tr3("Réalisé", "Produced", "المنتج"))
-                           .arg(quantity(o.producedQuantity), tr3("Coût", "Cost", "التكلفة"),
-                                money(o.materialCost + o.laborCost + o.overheadCost),
-                                tr3("Profit de production", "Production profit", "ربح الإنتاج"), money(o.profit()));
-        if (!o.consumptions.isEmpty()) text += QStringLiteral("\n") + tr3("Consommation matière", "Material consumption", "استهلاك المواد");
-        for (const MaterialConsumption& m : o.consumptions)
-            text += QStringLiteral("\n  • %1  %2 %3  %4").arg(m.productName, quantity(m.quantity), m.unit, money(m.totalCost));
-        QPushButton* complete = nullptr;
-        if (permitted) {
-            complete = new QPushButton(tr3("Terminer", "Complete", "إكمال"));
-            complete->setObjectName(QStringLiteral("complete-") + o.number);
-            complete->setEnabled(!o.isClosed());
-            connect(complete, &QPushButton::clicked, this, [this, o] { completeOrder(o); });
-        }
-        addRow(orders_, text, complete, statusColor(o.status));
-    }
-    for (const Product& p : provider_.rawMaterialsForTab()) {
-        const double stock = provider_.availableStock(p.id);
-        addRow(materials_, QStringLiteral("%1\n%2 - %3\n%4 %5   %6").arg(p.name, p.sku, p.unitType, quantity(stock),
-                                                                         p.unitType, money(p.purchasePrice)),
-               nullptr, stock <= p.minStockAlert ? QColor(0xFFDC2626) : QColor());
-    }
-    for (const ProductionMovement& m : provider_.movements()) {
-        addRow(history_, QStringLiteral("%1\n%2 - %3\n%4 %5   %6").arg(m.productName, m.orderNumber, when(m.date),
-                                                                       quantity(m.quantity), m.unit, money(m.value)),
-               nullptr, m.movementType == QLatin1String("consumed") ? QColor(0xFFDC2626) : QColor(0xFF059669));
-    }
-    const struct { QListWidget* list; QString title, message; } empties[] = {
-        {recipes_, tr3("Aucune recette de production", "No production recipes", "لا توجد وصفات إنتاج"),
-         tr3("Créez une nomenclature pour les produits finis que vous fabriquez.",
-             "Create a bill of materials for the finished products you manufacture.",
-             "أنشئ قائمة مواد للمنتجات النهائية التي تقوم بتصنيعها.")},
-        {orders_, tr3("Aucun ordre de production", "No production orders", "لا توجد أوامر إنتاج"),
-         tr3("Lancez un ordre depuis une recette pour consommer les matières et ajouter le stock fini.",
-             "Launch a production order from a recipe to consume materials and add finished stock.",
-             "ابدأ أمر إنتاج من وصفة لاستهلاك المواد وإضافة المخزون النهائي.")},
-        {materials_, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
-         tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
-             "Add the raw materials consumed to produce this finished product.",
-             "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي.")},
-        {history_, tr3("Aucun historique de production", "No production history", "لا يوجد سجل إنتاج"),
-         tr3("Les ordres terminés afficheront ici les consommations et entrées de produits finis.",
-             "Completed orders will show material consumption and finished goods receipts here.",
-             "ستظهر هنا الأوامر المكتملة مع استهلاك المواد وإدخال المنتجات النهائية.")},
-    };
-    for (const auto& e : empties) {
-        if (e.list->count() == 0) addRow(e.list, e.title + QStringLiteral("\n") + e.message);
-    }
+    int scroll[4];
+    for (int tab = 0; tab < 4; ++tab) scroll[tab] = lists_.at(tab)->verticalScrollBar()->value();
+
+    QList<QWidget*> recipes, orders, materials, history;
+    for (const ProductionRecipe& r : provider_.filteredRecipes()) recipes << recipePanel(r, permitted, nullptr);
+    for (const ProductionOrder& o : provider_.filteredOrders()) orders << orderPanel(o, permitted, nullptr);
+    for (const Product& p : provider_.rawMaterialsForTab()) materials << materialPanel(p, nullptr);
+    for (const ProductionMovement& m : provider_.movements()) history << movementPanel(m, nullptr);
+
+    setList(0, listContent(recipes, new EmptyState(Glyph::recipe,
+                                                   tr3("Aucune recette de production", "No production recipes", "لا توجد وصفات إنتاج"),
+                                                   tr3("Créez une nomenclature pour les produits finis que vous fabriquez.",
+                                                       "Create a bill of materials for the finished products you manufacture.",
+                                                       "أنشئ قائمة مواد للمنتجات النهائية التي تقوم بتصنيعها."), this)),
+            scroll[0]);
+    setList(1, listContent(orders, new EmptyState(Glyph::order,
+                                                  tr3("Aucun ordre de production", "No production orders", "لا توجد أوامر إنتاج"),
+                                                  tr3("Lancez un ordre depuis une recette pour consommer les matières et ajouter le stock fini.",
+                                                      "Launch a production order from a recipe to consume materials and add finished stock.",
+                                                      "ابدأ أمر إنتاج من وصفة لاستهلاك المواد وإضافة المخزون النهائي."), this)),
+            scroll[1]);
+    setList(2, listContent(materials, new EmptyState(Glyph::inventory,
+                                                     tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
+                                                     tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
+                                                         "Add the raw materials consumed to produce this finished product.",
+                                                         "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي."), this)),
+            scroll[2]);
+    setList(3, listContent(history, new EmptyState(Glyph::history,
+                                                   tr3("Aucun historique de production", "No production history", "لا يوجد سجل إنتاج"),
+                                                   tr3("Les ordres terminés afficheront ici les consommations et entrées de produits finis.",
+                                                       "Completed orders will show material consumption and finished goods receipts here.",
+                                                       "ستظهر هنا الأوامر المكتملة مع استهلاك المواد وإدخال المنتجات النهائية."), this)),
+            scroll[3]);
+    placeFloatingButton();
+}
+
+void ProductionScreen::showBar(const QString& text, std::optional<QRgb> colour)
+{
+    // The bar takes the colour this screen gives for the outcome.
+    if (colour)
+        MessageBar::show(this, text, QColor(*colour));
+    else
+        MessageBar::show(this, text);
 }
 
 std::optional<RecipeComponentDraft> ProductionScreen::showMaterialDialog(QWidget* parent)
 {
     const QList<Product> candidates = provider_.rawMaterialCandidates();
-    QDialog dialog(parent);
-    dialog.setWindowTitle(tr3("Ajouter matière", "Add material", "إضافة مادة"));
-    auto* form = new QFormLayout(&dialog);
-    auto* material = new QComboBox(&dialog);
-    material->setObjectName(QStringLiteral("material"));
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = makeDialog(parent, tr3("Ajouter matière", "Add material", "إضافة مادة"), 460, layout);
+    std::unique_ptr<QDialog> owner(dialog);
+    auto* material = comboBox("material");
     for (const Product& p : candidates) material->addItem(QStringLiteral("%1 (%2)").arg(p.name, p.sku));
-    form->addRow(tr3("Matière première", "Raw material", "مادة أولية"), material);
-    QLineEdit* perBatch = field(form, tr3("Quantité par lot", "Quantity per batch", "الكمية لكل دفعة"), QStringLiteral("1"), &dialog);
-    perBatch->setObjectName(QStringLiteral("perBatch"));
-    QLineEdit* waste = field(form, tr3("Perte %", "Waste %", "نسبة الهدر %"), QStringLiteral("0"), &dialog);
-    waste->setObjectName(QStringLiteral("waste"));
-    QLineEdit* notes = field(form, tr3("Notes", "Notes", "ملاحظات"), QString(), &dialog);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(tr3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    buttons->addButton(tr3("Ajouter", "Add", "إضافة"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    emit dialogOpened(&dialog);
-    if (dialog.exec() != QDialog::Accepted || material->currentIndex() < 0) return std::nullopt;
-    return RecipeComponentDraft{candidates.at(material->currentIndex()), parseDouble(perBatch->text()).value_or(0),
-                                parseDouble(waste->text()).value_or(0), notes->text().trimmed()};
+    layout->addWidget(captioned(tr3("Matière première", "Raw material", "مادة أولية"), material, -1, dialog));
+    auto* numbers = new QHBoxLayout;
+    numbers->setSpacing(12);
+    auto* perBatch = new DialogField(0, tr3("Quantité par lot", "Quantity per batch", "الكمية لكل دفعة"),
+                                     QStringLiteral("1"), true, dialog);
+    perBatch->edit()->setObjectName(QStringLiteral("perBatch"));
+    auto* waste = new DialogField(0, tr3("Perte %", "Waste %", "نسبة الهدر %"), QStringLiteral("0"), true, dialog);
+    waste->edit()->setObjectName(QStringLiteral("waste"));
+    waste->setSuffix(QStringLiteral("%"));
+    numbers->addWidget(perBatch, 1);
+    numbers->addWidget(waste, 1);
+    layout->addLayout(numbers);
+    auto* notes = new DialogField(0, tr3("Notes", "Notes", "ملاحظات"), QString(), false, dialog);
+    notes->edit()->setObjectName(QStringLiteral("notes"));
+    layout->addWidget(notes);
+    auto unit = [&] {
+        const int n = material->currentIndex();
+        perBatch->setSuffix(n >= 0 ? candidates.at(n).unitType : QString());
+    };
+    connect(material, &QComboBox::currentIndexChanged, dialog, unit);
+    unit();
+    QPushButton* add = addDialogActions(dialog, layout, tr3("Ajouter", "Add", "إضافة"));
+    add->setObjectName(QStringLiteral("add"));
+    emit dialogOpened(dialog);
+    if (dialog->exec() != QDialog::Accepted || material->currentIndex() < 0) return std::nullopt;
+    return RecipeComponentDraft{candidates.at(material->currentIndex()), parseDouble(perBatch->edit()->text()).value_or(0),
+                                parseDouble(waste->edit()->text()).value_or(0), notes->edit()->text().trimmed()};
 }
 
 void ProductionScreen::showRecipeDialog()
 {
-    if (provider_.products().isEmpty()) {
-        MessageBar::show(this, tr3("Créez d'abord des produits pour les utiliser comme matières et produits finis.",
+    const QString noProducts = tr3("Créez d'abord des produits pour les utiliser comme matières et produits finis.",
                                    "Create products first so they can be used as raw materials and finished goods.",
-                                   "أنشئ المنتجات أولاً لاستخدامها كمواد أولية ومنتجات نهائية."));
+                                   "أنشئ المنتجات أولاً لاستخدامها كمواد أولية ومنتجات نهائية.");
+    const QList<Product> finished = provider_.finishedProductCandidates();
+    // Without a finished product a recipe cannot be saved: nothing to open.
+    if (provider_.products().isEmpty() || finished.isEmpty()) {
+        showBar(noProducts, std::nullopt);
         return;
     }
-    const QList<Product> finished = provider_.finishedProductCandidates();
+    const bool hasMaterials = !provider_.rawMaterialCandidates().isEmpty();
     QList<RecipeComponentDraft> drafts;
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr3("Nouvelle recette", "New recipe", "وصفة جديدة"));
-    auto* form = new QFormLayout(&dialog);
-    QLineEdit* code = field(form, tr3("Code recette", "Recipe code", "رمز الوصفة"),
-                            defaultRecipeCode(provider_.recipes(), QDateTime::currentMSecsSinceEpoch()), &dialog);
-    code->setObjectName(QStringLiteral("code"));
-    QLineEdit* name = field(form, tr3("Nom de la recette", "Recipe name", "اسم الوصفة"), QString(), &dialog);
-    name->setObjectName(QStringLiteral("name"));
-    auto* product = new QComboBox(&dialog);
-    product->setObjectName(QStringLiteral("finishedProduct"));
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = makeDialog(this, tr3("Nouvelle recette", "New recipe", "وصفة جديدة"), 760, layout);
+    std::unique_ptr<QDialog> owner(dialog);
+    const int fieldWidth = dialog->width() >= 700 ? 220 : (dialog->width() - 48 - 12) / 2;
+
+    auto* fields = new QWidget(dialog);
+    auto* flow = new FlowLayout(fields, 12, 12);
+    auto addField = [&](const QString& label, const QString& text, bool numeric, const char* name) {
+        auto* f = new DialogField(fieldWidth, label, text, numeric, fields);
+        f->edit()->setObjectName(QLatin1String(name));
+        flow->addWidget(f);
+        return f;
+    };
+    DialogField* code = addField(tr3("Code recette", "Recipe code", "رمز الوصفة"),
+                                 defaultRecipeCode(provider_.recipes(), QDateTime::currentMSecsSinceEpoch()), false, "code");
+    DialogField* name = addField(tr3("Nom de la recette", "Recipe name", "اسم الوصفة"), QString(), false, "name");
+    auto* product = comboBox("finishedProduct");
     for (const Product& p : finished) product->addItem(p.name);
-    form->addRow(tr3("Produit fini", "Finished product", "منتج نهائي"), product);
-    QLineEdit* output = field(form, tr3("Quantité produite", "Output quantity", "كمية الإنتاج"), QStringLiteral("1"), &dialog);
-    output->setObjectName(QStringLiteral("output"));
-    QLineEdit* workshop = field(form, tr3("Type d'atelier", "Workshop type", "نوع الورشة"),
-                                tr3("Menuiserie / bois", "Woodworking / menuiserie", "نجارة / خشب"), &dialog);
-    QLineEdit* labor = field(form, tr3("Coût main-d'oeuvre", "Labor cost", "تكلفة اليد العاملة"), QStringLiteral("0"), &dialog);
-    labor->setObjectName(QStringLiteral("labor"));
-    QLineEdit* overhead = field(form, tr3("Frais indirects", "Overhead cost", "المصاريف غير المباشرة"), QStringLiteral("0"), &dialog);
-    overhead->setObjectName(QStringLiteral("overhead"));
-    QLineEdit* waste = field(form, tr3("Perte %", "Waste %", "نسبة الهدر %"), QStringLiteral("0"), &dialog);
-    auto* lines = new QListWidget(&dialog);
-    lines->setObjectName(QStringLiteral("drafts"));
-    auto* addMaterial = new QPushButton(tr3("Ajouter matière", "Add material", "إضافة مادة"), &dialog);
+    flow->addWidget(captioned(tr3("Produit fini", "Finished product", "منتج نهائي"), product, fieldWidth, fields));
+    DialogField* output = addField(tr3("Quantité produite", "Output quantity", "كمية الإنتاج"), QStringLiteral("1"), true, "output");
+    DialogField* workshop = addField(tr3("Type d'atelier", "Workshop type", "نوع الورشة"),
+                                     tr3("Menuiserie / bois", "Woodworking / menuiserie", "نجارة / خشب"), false, "workshop");
+    DialogField* labor = addField(tr3("Coût main-d'oeuvre", "Labor cost", "تكلفة اليد العاملة"), QStringLiteral("0"), true, "labor");
+    DialogField* overhead = addField(tr3("Frais indirects", "Overhead cost", "المصاريف غير المباشرة"), QStringLiteral("0"), true, "overhead");
+    DialogField* waste = addField(tr3("Perte %", "Waste %", "نسبة الهدر %"), QStringLiteral("0"), true, "waste");
+    waste->setSuffix(QStringLiteral("%"));
+    auto outputUnit = [&] {
+        const int n = product->currentIndex();
+        output->setSuffix(n >= 0 ? finished.at(n).unitType : QString());
+    };
+    connect(product, &QComboBox::currentIndexChanged, dialog, outputUnit);
+    outputUnit();
+    fields->setMinimumHeight(flow->heightForWidth(dialog->width() - 48));
+    layout->addWidget(fields);
+
+    auto* bomRow = new QHBoxLayout;
+    bomRow->addWidget(titleLabel(tr3("Nomenclature", "Bill of materials", "قائمة المواد"), 16, dialog), 1);
+    auto* addMaterial = new QPushButton(glyphIcon(Glyph::add, palette().color(QPalette::HighlightedText), 16),
+                                        tr3("Ajouter matière", "Add material", "إضافة مادة"), dialog);
     addMaterial->setObjectName(QStringLiteral("addMaterial"));
-    form->addRow(tr3("Nomenclature", "Bill of materials", "قائمة المواد"), addMaterial);
-    form->addRow(lines);
-    auto* notes = new QPlainTextEdit(&dialog);
-    notes->setMaximumHeight(80);
-    form->addRow(tr3("Notes", "Notes", "ملاحظات"), notes);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(tr3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(tr3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
+    addMaterial->setAutoDefault(false);
+    styleFilled(addMaterial);
+    addMaterial->setEnabled(hasMaterials);
+    if (!hasMaterials) addMaterial->setToolTip(noProducts);
+    bomRow->addWidget(addMaterial);
+    layout->addLayout(bomRow);
+
+    auto* draftsArea = new QScrollArea(dialog);
+    draftsArea->setFrameShape(QFrame::NoFrame);
+    draftsArea->setWidgetResizable(true);
+    draftsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    draftsArea->viewport()->setAutoFillBackground(false);
+    draftsArea->setMaximumHeight(260);
+    auto* draftsBox = new QWidget;
+    draftsBox->setObjectName(QStringLiteral("drafts"));
+    auto* draftRows = new QVBoxLayout(draftsBox);
+    draftRows->setContentsMargins(0, 0, 0, 0);
+    draftRows->setSpacing(8);
+    draftsArea->setWidget(draftsBox);
+    layout->addWidget(draftsArea);
+
+    auto* notes = notesEdit(dialog, 2, 4);
+    layout->addWidget(captioned(tr3("Notes", "Notes", "ملاحظات"), notes, -1, dialog));
+    QPushButton* save = addDialogActions(dialog, layout, tr3("Enregistrer", "Save", "حفظ"));
     save->setObjectName(QStringLiteral("save"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    auto refreshDrafts = [&] {
-        lines->clear();
-        for (const RecipeComponentDraft& d : drafts)
-            lines->addItem(QStringLiteral("%1  %2 %3 - %4%").arg(d.product.name, quantity(d.quantityPerBatch),
-                                                                 d.product.unitType, QString::number(d.wastePercent, 'f', 1)));
-        if (drafts.isEmpty()) lines->addItem(tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"));
+
+    std::function<void()> refreshDrafts = [&] {
+        clearLayout(draftRows);
+        if (drafts.isEmpty()) {
+            draftRows->addWidget(new EmptyState(Glyph::layers, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
+                                                tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
+                                                    "Add the raw materials consumed to produce this finished product.",
+                                                    "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي."),
+                                                draftsBox),
+                                 0, Qt::AlignHCenter);
+        }
+        for (int n = 0; n < drafts.size(); ++n) {
+            const RecipeComponentDraft& d = drafts.at(n);
+            auto* row = new Panel(draftsBox, 10);
+            row->setObjectName(QStringLiteral("draft"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(10, 8, 6, 8);
+            line->setSpacing(10);
+            auto* handle = new QLabel(row);
+            handle->setPixmap(glyphPixmap(Glyph::dragHandle, adaptiveMutedText(this), 20, devicePixelRatioF()));
+            line->addWidget(handle);
+            auto* text = new QVBoxLayout;
+            text->setSpacing(0);
+            text->addWidget(titleLabel(d.product.name, 14, row));
+            text->addWidget(mutedLabel(QStringLiteral("%1 %2 - %3%").arg(quantity(d.quantityPerBatch), d.product.unitType,
+                                                                          QString::number(d.wastePercent, 'f', 1)),
+                                       row));
+            line->addLayout(text, 1);
+            auto* remove = new QToolButton(row);
+            remove->setObjectName(QStringLiteral("removeDraft"));
+            remove->setAutoRaise(true);
+            remove->setIcon(glyphIcon(Glyph::trash, QColor(colours::red), 20));
+            remove->setIconSize(QSize(20, 20));
+            remove->setToolTip(AppLocalizations::of().remove());
+            connect(remove, &QToolButton::clicked, dialog, [&, n] {
+                drafts.removeAt(n);
+                QTimer::singleShot(0, dialog, refreshDrafts);
+            });
+            line->addWidget(remove);
+            draftRows->addWidget(row);
+        }
+        draftRows->addStretch();
         save->setEnabled(!provider_.isSaving() && !drafts.isEmpty());
     };
-    connect(addMaterial, &QPushButton::clicked, &dialog, [&] {
-        if (auto draft = showMaterialDialog(&dialog)) {
+    connect(addMaterial, &QPushButton::clicked, dialog, [&] {
+        if (auto draft = showMaterialDialog(dialog)) {
             drafts << *draft;
             refreshDrafts();
         }
     });
     refreshDrafts();
-    emit dialogOpened(&dialog);
-    if (dialog.exec() != QDialog::Accepted || product->currentIndex() < 0) return;
+    emit dialogOpened(dialog);
+    if (dialog->exec() != QDialog::Accepted || product->currentIndex() < 0) return;
     const auto failure = provider_.createRecipe(
-        code->text().trimmed(), name->text().trimmed(), finished.at(product->currentIndex()),
-        parseDouble(output->text()).value_or(1), workshop->text().trimmed(), parseDouble(labor->text()).value_or(0),
-        parseDouble(overhead->text()).value_or(0), parseDouble(waste->text()).value_or(0),
-        notes->toPlainText().trimmed(), drafts);
-    MessageBar::show(this, failure ? *failure : tr3("Recette de production créée.", "Production recipe created.", "تم إنشاء وصفة الإنتاج."),
-                     failure ? MessageBar::Kind::Error : MessageBar::Kind::Success);
+        code->edit()->text().trimmed(), name->edit()->text().trimmed(), finished.at(product->currentIndex()),
+        parseDouble(output->edit()->text()).value_or(1), workshop->edit()->text().trimmed(),
+        parseDouble(labor->edit()->text()).value_or(0), parseDouble(overhead->edit()->text()).value_or(0),
+        parseDouble(waste->edit()->text()).value_or(0), notes->toPlainText().trimmed(), drafts);
+    showBar(failure ? *failure : tr3("Recette de production créée.", "Production recipe created.", "تم إنشاء وصفة الإنتاج."),
+            failure ? colours::red : colours::green);
 }
 
 void ProductionScreen::showOrderDialog(const std::optional<ProductionRecipe>& given)
 {
     const QList<ProductionRecipe> recipes = provider_.recipes();
     if (recipes.isEmpty()) {
-        MessageBar::show(this, tr3("Créez une recette avant d'ouvrir un ordre de production.",
-                                   "Create a recipe before opening a production order.",
-                                   "أنشئ وصفة قبل فتح أمر إنتاج."));
+        showBar(tr3("Créez une recette avant d'ouvrir un ordre de production.",
+                    "Create a recipe before opening a production order.", "أنشئ وصفة قبل فتح أمر إنتاج."),
+                std::nullopt);
         return;
     }
     ProductionRecipe recipe = given ? *given : provider_.selectedRecipe().value_or(recipes.first());
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr3("Ordre de production", "Production order", "أمر إنتاج"));
-    auto* form = new QFormLayout(&dialog);
-    auto* choice = new QComboBox(&dialog);
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = makeDialog(this, tr3("Ordre de production", "Production order", "أمر إنتاج"), 580, layout);
+    std::unique_ptr<QDialog> owner(dialog);
+    auto* choice = comboBox("recipe");
     for (const ProductionRecipe& r : recipes) choice->addItem(QStringLiteral("%1 - %2").arg(r.code, r.name));
     for (int n = 0; n < recipes.size(); ++n) {
         if (recipes[n].id == recipe.id) choice->setCurrentIndex(n);
     }
-    form->addRow(tr3("Recette", "Recipe", "الوصفة"), choice);
-    QLineEdit* planned = field(form, tr3("Quantité prévue", "Planned quantity", "الكمية المخططة"),
-                               QString::number(recipe.outputQuantity, 'f', 2), &dialog);
-    planned->setObjectName(QStringLiteral("planned"));
-    auto* notes = new QPlainTextEdit(&dialog);
-    notes->setMaximumHeight(80);
-    form->addRow(tr3("Notes", "Notes", "ملاحظات"), notes);
-    auto* requirements = new QLabel(&dialog);
+    layout->addWidget(captioned(tr3("Recette", "Recipe", "الوصفة"), choice, -1, dialog));
+    auto* planned = new DialogField(0, tr3("Quantité prévue", "Planned quantity", "الكمية المخططة"),
+                                    QString::number(recipe.outputQuantity, 'f', 2), true, dialog);
+    planned->edit()->setObjectName(QStringLiteral("planned"));
+    planned->setSuffix(recipe.finishedProductUnit);
+    layout->addWidget(planned);
+    auto* notes = notesEdit(dialog, 2, 4);
+    layout->addWidget(captioned(tr3("Notes", "Notes", "ملاحظات"), notes, -1, dialog));
+
+    layout->addWidget(titleLabel(tr3("Besoins en matières", "Material requirements", "احتياجات المواد"), 16, dialog));
+    auto* requirements = new Box(adaptiveMutedSurface(this), adaptiveBorder(this), 10, dialog);
     requirements->setObjectName(QStringLiteral("requirements"));
-    requirements->setTextFormat(Qt::PlainText);
-    form->addRow(tr3("Besoins en matières", "Material requirements", "احتياجات المواد"), requirements);
-    auto* pill = new QLabel(&dialog);
+    auto* rows = new QVBoxLayout(requirements);
+    rows->setContentsMargins(14, 10, 14, 10);
+    rows->setSpacing(10);
+    layout->addWidget(requirements);
+    auto* pill = new StatusPill(QString(), QColor(colours::green), dialog);
     pill->setObjectName(QStringLiteral("pill"));
-    form->addRow(pill);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(tr3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    QPushButton* create = buttons->addButton(tr3("Créer", "Create", "إنشاء"), QDialogButtonBox::AcceptRole);
+    layout->addWidget(pill, 0, Qt::AlignLeft);
+    QPushButton* create = addDialogActions(dialog, layout, tr3("Créer", "Create", "إنشاء"));
+    create->setObjectName(QStringLiteral("create"));
     create->setEnabled(!provider_.isSaving());
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    auto plannedQuantity = [&] { return parseDouble(planned->text()).value_or(recipe.outputQuantity); };
+
+    auto plannedQuantity = [&] { return parseDouble(planned->edit()->text()).value_or(recipe.outputQuantity); };
     auto refresh = [&] {
-        QStringList rows;
+        clearLayout(rows);
         bool ready = true;
         for (const MaterialRequirement& m : provider_.requirementsFor(recipe, plannedQuantity())) {
             ready = ready && m.isAvailable();
-            rows << QStringLiteral("%1 %2\n   %3: %4 %5 - %6: %7")
-                        .arg(m.isAvailable() ? QStringLiteral("✓") : QStringLiteral("✗"), m.component.rawProductName,
-                             tr3("Requis", "Required", "المطلوب"), quantity(m.required), m.component.rawProductUnit,
-                             tr3("Disponible", "Available", "المتوفر"), quantity(m.available));
+            auto* line = new QHBoxLayout;
+            line->setSpacing(10);
+            auto* icon = new QLabel(requirements);
+            icon->setObjectName(m.isAvailable() ? QStringLiteral("available") : QStringLiteral("short"));
+            icon->setPixmap(glyphPixmap(m.isAvailable() ? Glyph::checkCircle : Glyph::error,
+                                        QColor(m.isAvailable() ? colours::green : colours::red), 20, devicePixelRatioF()));
+            line->addWidget(icon, 0, Qt::AlignTop);
+            auto* text = new QVBoxLayout;
+            text->setSpacing(0);
+            text->addWidget(titleLabel(m.component.rawProductName, 14, requirements));
+            text->addWidget(mutedLabel(QStringLiteral("%1: %2 %3 - %4: %5")
+                                           .arg(tr3("Requis", "Required", "المطلوب"), quantity(m.required),
+                                                m.component.rawProductUnit, tr3("Disponible", "Available", "المتوفر"),
+                                                quantity(m.available)),
+                                       requirements));
+            line->addLayout(text, 1);
+            rows->addLayout(line);
         }
-        requirements->setText(rows.join(QLatin1Char('\n')));
-        pill->setText(ready ? tr3("Prêt à produire", "Ready to produce", "جاهز للإنتاج")
-                            : tr3("Bloqué par manque de stock", "Blocked by material shortage", "متوقف بسبب نقص المخزون"));
-        QPalette p = pill->palette();
-        p.setColor(QPalette::WindowText, ready ? QColor(0xFF059669) : QColor(0xFFDC2626));
-        pill->setPalette(p);
+        pill->setPill(ready ? tr3("Prêt à produire", "Ready to produce", "جاهز للإنتاج")
+                            : tr3("Bloqué par manque de stock", "Blocked by material shortage", "متوقف بسبب نقص المخزون"),
+                      QColor(ready ? colours::green : colours::red));
     };
-    connect(planned, &QLineEdit::textChanged, &dialog, refresh);
-    connect(choice, &QComboBox::currentIndexChanged, &dialog, [&](int index) {
+    connect(planned->edit(), &QLineEdit::textChanged, dialog, refresh);
+    connect(choice, &QComboBox::currentIndexChanged, dialog, [&](int index) {
         if (index < 0) return;
         recipe = recipes.at(index);
-        planned->setText(QString::number(recipe.outputQuantity, 'f', 2));
+        planned->setSuffix(recipe.finishedProductUnit);
+        planned->edit()->setText(QString::number(recipe.outputQuantity, 'f', 2));
         refresh();
     });
     refresh();
-    emit dialogOpened(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return;
+    emit dialogOpened(dialog);
+    if (dialog->exec() != QDialog::Accepted) return;
     const auto failure = provider_.createOrder(notes->toPlainText().trimmed(), recipe, plannedQuantity());
-    MessageBar::show(this, failure ? *failure : tr3("Ordre de production créé.", "Production order created.", "تم إنشاء أمر الإنتاج."),
-                     failure ? MessageBar::Kind::Error : MessageBar::Kind::Info);
+    showBar(failure ? *failure : tr3("Ordre de production créé.", "Production order created.", "تم إنشاء أمر الإنتاج."),
+            failure ? colours::red : colours::blue);
 }
 
 void ProductionScreen::completeOrder(const ProductionOrder& order)
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr3("Terminer l'ordre de production", "Complete production order", "إكمال أمر الإنتاج"));
-    auto* form = new QFormLayout(&dialog);
-    QLineEdit* produced = field(form, tr3("Quantité réalisée", "Produced quantity", "الكمية المنتجة"),
-                                QString::number(order.plannedQuantity, 'f', 2), &dialog);
-    produced->setObjectName(QStringLiteral("produced"));
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(tr3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    buttons->addButton(tr3("Terminer", "Complete", "إكمال"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    form->addRow(buttons);
-    emit dialogOpened(&dialog);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const auto producedQuantity = parseDouble(produced->text());
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = makeDialog(this, tr3("Terminer l'ordre de production", "Complete production order", "إكمال أمر الإنتاج"),
+                                 440, layout);
+    std::unique_ptr<QDialog> owner(dialog);
+    auto* produced = new DialogField(0, tr3("Quantité réalisée", "Produced quantity", "الكمية المنتجة"),
+                                     QString::number(order.plannedQuantity, 'f', 2), true, dialog);
+    produced->edit()->setObjectName(QStringLiteral("produced"));
+    produced->setSuffix(order.finishedProductUnit);
+    layout->addWidget(produced);
+    QPushButton* complete = addDialogActions(dialog, layout, tr3("Terminer", "Complete", "إكمال"));
+    complete->setObjectName(QStringLiteral("confirm"));
+    emit dialogOpened(dialog);
+    if (dialog->exec() != QDialog::Accepted) return;
+    const auto producedQuantity = parseDouble(produced->edit()->text());
     if (!producedQuantity) return;
     const auto failure = provider_.completeOrder(order, *producedQuantity);
-    MessageBar::show(this, failure ? *failure
-                                   : tr3("Production terminée. Les matières ont été consommées et les produits finis ajoutés.",
-                                         "Production completed. Raw materials were consumed and finished goods were added.",
-                                         "اكتمل الإنتاج. تم استهلاك المواد وإضافة المنتجات النهائية."),
-                     failure ? MessageBar::Kind::Error : MessageBar::Kind::Success);
+    showBar(failure ? *failure
+                    : tr3("Production terminée. Les matières ont été consommées et les produits finis ajoutés.",
+                          "Production completed. Raw materials were consumed and finished goods were added.",
+                          "اكتمل الإنتاج. تم استهلاك المواد وإضافة المنتجات النهائية."),
+            failure ? colours::red : colours::green);
 }

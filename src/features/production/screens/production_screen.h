@@ -4,13 +4,22 @@
 
 #include <QWidget>
 
+class QAction;
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QTabWidget;
+class QTabBar;
+class QToolButton;
 class QVBoxLayout;
+
+namespace productionui {
+class Badge;
+class ErrorBanner;
+}  // namespace productionui
 
 // Recipes, production orders, raw materials and the production history of
 // the current warehouse. Owns its own ProductionProvider.
@@ -21,8 +30,9 @@ public:
     explicit ProductionScreen(QWidget* parent = nullptr);
 
     ProductionProvider& provider() { return provider_; }
-    QTabWidget* tabs() const { return tabs_; }
+    QTabBar* tabs() const { return tabBar_; }
     static int overviewColumnsForWidth(int width) { return width < 900 ? 2 : 4; }
+    int overviewColumns() const { return overviewColumns_; }
     // Free of the codes of the loaded recipes.
     static QString defaultRecipeCode(const QList<ProductionRecipe>& recipes, qint64 nowMs);
     static std::optional<double> parseDouble(const QString& text);
@@ -35,21 +45,47 @@ signals:
     // A modal dialog about to run: tests drive it from here.
     void dialogOpened(QWidget* dialog);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    void buildHeader(QVBoxLayout* layout);
+    void applyStyle();
     void rebuild();
+    void rebuildOverview();
+    void updateLayoutMode();
+    void placeFloatingButton();
     bool canAdjust() const;
+    bool compact() const;
+    QWidget* takeList(int tab);
+    void setList(int tab, QWidget* content, int scroll);
+    QWidget* recipePanel(const ProductionRecipe& recipe, bool permitted, QWidget* parent);
+    QWidget* orderPanel(const ProductionOrder& order, bool permitted, QWidget* parent);
+    QWidget* materialPanel(const Product& product, QWidget* parent);
+    QWidget* movementPanel(const ProductionMovement& movement, QWidget* parent);
     std::optional<RecipeComponentDraft> showMaterialDialog(QWidget* parent);
+    void showBar(const QString& text, std::optional<QRgb> colour);
 
     ProductionProvider provider_;
-    QLabel* banner_;
-    QLabel* overview_;
-    QLineEdit* search_;
-    QPushButton* newRecipe_;
-    QPushButton* newOrder_;
-    QTabWidget* tabs_;
-    QStackedWidget* body_;
-    QListWidget* recipes_;
-    QListWidget* orders_;
-    QListWidget* materials_;
-    QListWidget* history_;
+    QBoxLayout* headerRow_ = nullptr;
+    productionui::Badge* headerBadge_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QToolButton* refresh_ = nullptr;
+    QPushButton* newRecipe_ = nullptr;
+    QPushButton* newOrder_ = nullptr;
+    QPushButton* fab_ = nullptr;
+    productionui::ErrorBanner* banner_ = nullptr;
+    QWidget* overview_ = nullptr;
+    QGridLayout* overviewGrid_ = nullptr;
+    int overviewColumns_ = 4;
+    QLineEdit* search_ = nullptr;
+    QAction* searchIcon_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
+    QWidget* tabLine_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    QList<QScrollArea*> lists_;
+    bool styling_ = false;
+    bool restylePending_ = false;
 };

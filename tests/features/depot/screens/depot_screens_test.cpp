@@ -1,7 +1,7 @@
 #include "core/bootstrap/app_providers.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
-#include "features/depot/screens/depot_screens.h"
+#include "features/depot/screens/depot_management_screen.h"
 #include "features/depot/widgets/depot_sheets.h"
 #include "features/product/catalogue_test_support.h"
 #include "features/product/controllers/product_controller.h"

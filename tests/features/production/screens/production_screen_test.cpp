@@ -1,10 +1,12 @@
 #include "core/bootstrap/app_providers.h"
+#include "core/permissions/app_permission_service.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/product/catalogue_test_support.h"
 #include "features/product/controllers/product_controller.h"
 #include "features/production/screens/production_screen.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -26,7 +29,48 @@ protected:
         UserController().createUser("boss", "boss@example.com", "boss-pw", "admin", std::nullopt, 0);
         ASSERT_TRUE(AppProviders::instance().userProvider().login("boss", "boss-pw"));
         AppProviders::instance().depotProvider().loadDepots();
+        depot = AppProviders::instance().depotProvider().currentDepot()->id;
     }
+
+    qint64 add(const QString& name, const QString& unit, bool raw, double stock, double minAlert = 0)
+    {
+        Product p = makeProduct(name, name, stock);
+        p.unitType = unit;
+        p.isMatierePremiere = raw;
+        p.minStockAlert = minAlert;
+        return ProductController().addProduct(p, depot);
+    }
+
+    // Flour (6 kg held) and a recipe "Pain" of 2 kg flour for 10 loaves.
+    void breadRecipe(ProductionScreen& screen)
+    {
+        flour = add("Flour", "kg", true, 6);
+        bread = add("Bread", "pcs", false, 0);
+        screen.provider().load(depot);
+        Product flourProduct = screen.provider().rawMaterialCandidates().first();
+        ASSERT_FALSE(screen.provider().createRecipe("RC-1", "Pain", screen.provider().finishedProductCandidates().first(),
+                                                    10, "Four", 0, 0, 0, "", {{flourProduct, 2, 0, ""}}));
+    }
+
+    // Runs each step on the next dialog the screen opens.
+    void drive(ProductionScreen& screen)
+    {
+        QObject::connect(&screen, &ProductionScreen::dialogOpened, &screen, [this](QWidget* dialog) {
+            ASSERT_FALSE(steps.empty());
+            auto step = steps.front();
+            steps.pop_front();
+            QTimer::singleShot(0, dialog, [dialog, step] { step(dialog); });
+        });
+    }
+
+    static QLabel* lastBar(QWidget& screen)
+    {
+        const auto bars = screen.findChildren<QLabel*>("messageBar", Qt::FindDirectChildrenOnly);
+        return bars.isEmpty() ? nullptr : bars.last();
+    }
+
+    qint64 depot = 0, flour = 0, bread = 0;
+    std::deque<std::function<void(QWidget*)>> steps;
 };
 
 }  // namespace
@@ -113,4 +157,149 @@ TEST_F(ProductionScreenTest, ARecipeAnOrderAndItsCompletionThroughTheDialogs)
         screen.tabs()->setCurrentIndex(tab);
         screen.grab().save(QString("/tmp/quill-production-%1.png").arg(tab));
     }
+}
+
+TEST_F(ProductionScreenTest, OrderButtonsFollowStatusAndPermission)
+{
+    ProductionScreen screen;
+    breadRecipe(screen);
+    const ProductionRecipe recipe = screen.provider().recipes().first();
+    const struct { const char* status; bool enabled; } cases[] = {
+        {"draft", true}, {"ready", true}, {"blocked", true}, {"in_progress", true}, {"completed", false}, {"cancelled", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(screen.provider().createOrder("", recipe, 10));
+        sql("UPDATE production_orders SET status = @s WHERE id = (SELECT max(id) FROM production_orders)", {{"s", c.status}});
+    }
+    screen.provider().load(depot);
+    processEvents();
+    for (const ProductionOrder& o : screen.provider().orders()) {
+        const auto* button = screen.findChild<QPushButton*>("complete-" + o.number);
+        ASSERT_TRUE(button) << o.number.toStdString();
+        const auto dbStatus = ProductionOrderStatusX::dbValue(o.status);
+        for (const auto& c : cases) {
+            if (dbStatus == c.status) {
+                EXPECT_EQ(button->isEnabled(), c.enabled) << c.status;
+            }
+        }
+    }
+    EXPECT_TRUE(screen.findChild<QPushButton*>("produce-RC-1"));
+    for (const char* name : {"newRecipe", "newOrder", "floatingOrder"})
+        EXPECT_FALSE(screen.findChild<QPushButton*>(name)->isHidden()) << name;
+
+    UserController().createUser("till", "till@example.com", "till-pw", "cashier", std::nullopt, 0);
+    ASSERT_TRUE(AppProviders::instance().userProvider().login("till", "till-pw"));
+    ASSERT_FALSE(AppPermissionService::canAdjustInventory(AppProviders::instance().userProvider().currentUser()));
+    ProductionScreen restricted;
+    restricted.provider().load(depot);
+    processEvents();
+    ASSERT_EQ(restricted.provider().orders().size(), 6);
+    for (const char* name : {"newRecipe", "newOrder", "floatingOrder"})
+        EXPECT_TRUE(restricted.findChild<QPushButton*>(name)->isHidden()) << name;
+    for (const QPushButton* b : restricted.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(b->objectName().startsWith("complete-") || b->objectName().startsWith("produce-"))
+            << b->objectName().toStdString();
+    }
+    EXPECT_EQ(restricted.tabs()->count(), 4);
+}
+
+TEST_F(ProductionScreenTest, AShortOrderIsCreatedBlockedAndItsCompletionFailsOnARedBar)
+{
+    ProductionScreen screen;
+    breadRecipe(screen);
+    drive(screen);
+    steps.push_back([](QWidget* w) {  // 40 loaves need 8 kg of flour, 6 held
+        EXPECT_EQ(w->findChild<QLabel*>("pill")->text(), "Ready to produce");
+        w->findChild<QLineEdit*>("planned")->setText("40");
+        EXPECT_EQ(w->findChild<QLabel*>("pill")->text(), "Blocked by material shortage");
+        EXPECT_TRUE(w->findChild<QLabel*>("short"));
+        EXPECT_TRUE(w->findChild<QPushButton*>("create")->isEnabled());
+        static_cast<QDialog*>(w)->accept();
+    });
+    screen.showOrderDialog();
+    ASSERT_EQ(screen.provider().orders().size(), 1);
+    const ProductionOrder order = screen.provider().orders().first();
+    EXPECT_EQ(order.status, ProductionOrderStatus::blocked);
+    ASSERT_TRUE(lastBar(screen));
+    EXPECT_EQ(lastBar(screen)->property("barColour").toString(), "#2563eb");
+
+    steps.push_back([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    screen.completeOrder(order);
+    EXPECT_EQ(lastBar(screen)->property("barColour").toString(), "#dc2626");
+    EXPECT_TRUE(lastBar(screen)->text().contains("Flour")) << lastBar(screen)->text().toStdString();
+    EXPECT_DOUBLE_EQ(depotStock(flour, depot), 6);
+}
+
+TEST_F(ProductionScreenTest, DialogNumberFieldsTakeTheirDefaultsOrAreRefused)
+{
+    ProductionScreen screen;
+    breadRecipe(screen);
+    drive(screen);
+    // Output quantity typed in the recipe dialog: the stored value, or no recipe and a red bar.
+    const struct { const char* typed; std::optional<double> stored; } outputs[] = {
+        {"2,5", 2.5}, {"abc", 1.0}, {"", 1.0}, {"0", std::nullopt}, {"-3", std::nullopt},
+    };
+    for (const auto& c : outputs) {
+        const int before = screen.provider().recipes().size();
+        steps.push_back([&c](QWidget* w) {
+            w->findChild<QLineEdit*>("name")->setText(QString("Out ") + c.typed);
+            w->findChild<QLineEdit*>("output")->setText(c.typed);
+            w->findChild<QPushButton*>("addMaterial")->click();
+            static_cast<QDialog*>(w)->accept();
+        });
+        steps.push_back([](QWidget* w) {
+            w->findChild<QLineEdit*>("perBatch")->setText("x");  // a line of quantity 0 is accepted
+            static_cast<QDialog*>(w)->accept();
+        });
+        screen.showRecipeDialog();
+        if (c.stored) {
+            ASSERT_EQ(screen.provider().recipes().size(), before + 1) << c.typed;
+            const ProductionRecipe created = *screen.provider().selectedRecipe();
+            EXPECT_DOUBLE_EQ(created.outputQuantity, *c.stored) << c.typed;
+            EXPECT_DOUBLE_EQ(created.components.first().quantityPerBatch, 0);
+        } else {
+            EXPECT_EQ(screen.provider().recipes().size(), before) << c.typed;
+            EXPECT_EQ(lastBar(screen)->property("barColour").toString(), "#dc2626") << c.typed;
+        }
+    }
+
+    // Completion: letters cancel silently, 0 is refused by the holder.
+    ProductionRecipe pain;
+    for (const ProductionRecipe& r : screen.provider().recipes()) {
+        if (r.code == "RC-1") pain = r;
+    }
+    ASSERT_FALSE(screen.provider().createOrder("", pain, 1));
+    const ProductionOrder order = screen.provider().orders().first();
+    QLabel* before = lastBar(screen);
+    steps.push_back([](QWidget* w) {
+        w->findChild<QLineEdit*>("produced")->setText("lots");
+        static_cast<QDialog*>(w)->accept();
+    });
+    screen.completeOrder(order);
+    EXPECT_EQ(lastBar(screen), before);
+    EXPECT_EQ(screen.provider().orders().first().status, ProductionOrderStatus::ready);
+    steps.push_back([](QWidget* w) {
+        w->findChild<QLineEdit*>("produced")->setText("0");
+        static_cast<QDialog*>(w)->accept();
+    });
+    screen.completeOrder(order);
+    EXPECT_NE(lastBar(screen), before);
+    EXPECT_EQ(lastBar(screen)->property("barColour").toString(), "#dc2626");
+    EXPECT_EQ(screen.provider().orders().first().status, ProductionOrderStatus::ready);
+}
+
+TEST_F(ProductionScreenTest, MaterialAtItsAlertLevelShowsTheWarningBadge)
+{
+    add("Sugar", "kg", true, 2, 2);
+    add("Salt", "kg", true, 3, 2);
+    ProductionScreen screen;
+    screen.provider().load(depot);
+    processEvents();
+    std::map<QString, QString> badges;
+    for (const Product& p : screen.provider().rawMaterialsForTab()) {
+        const QWidget* row = screen.findChild<QWidget*>(QString("material-%1").arg(p.id));
+        ASSERT_TRUE(row);
+        badges[p.name] = row->findChild<QWidget*>("lowStock") ? "low" : "ok";
+    }
+    EXPECT_EQ(badges, (std::map<QString, QString>{{"Salt", "ok"}, {"Sugar", "low"}}));
 }
