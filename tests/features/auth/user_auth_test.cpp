@@ -1,10 +1,14 @@
 #include "core/config/installation_settings.h"
 #include "core/database/database_helper.h"
 #include "features/auth/controllers/user_controller.h"
+#include "features/auth/providers/user_provider.h"
 #include "support/local_http_server.h"
 #include "support/test_database.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -279,4 +283,34 @@ TEST_F(PasswordResetTest, UnknownOrDeactivatedAddressesSendNothing)
     EXPECT_FALSE(controller.requestPasswordReset("awake@example.com"));
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(controller.authenticate("awake", "old-pw").has_value());
+}
+
+TEST_F(PasswordResetTest, TheStateHolderWaitsForTheMailOffTheCallingThread)
+{
+    insertAccount("nadia", fixedHash("old-pw"), fixedSalt(), true, "cashier", "nadia@example.com");
+    server.setHandler([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response{200, "{}", "application/json", 300};
+    });
+    UserProvider users;
+    struct Outcome { bool sent; QThread* thread; };
+    auto wait = [&](const QString& email) {
+        std::optional<Outcome> outcome;
+        users.requestPasswordReset(email, [&](bool sent) { outcome = Outcome{sent, QThread::currentThread()}; });
+        EXPECT_TRUE(users.isLoading()) << "the call returns before the answer";
+        QElapsedTimer clock;
+        clock.start();
+        while (!outcome && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return outcome;
+    };
+    const auto sent = wait("nadia@example.com");
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(sent->sent);
+    EXPECT_EQ(sent->thread, QCoreApplication::instance()->thread());
+    EXPECT_FALSE(users.isLoading());
+    EXPECT_FALSE(controller.authenticate("nadia", "old-pw").has_value());
+
+    const auto unknown = wait("nobody@example.com");
+    ASSERT_TRUE(unknown);
+    EXPECT_FALSE(unknown->sent);
+    EXPECT_EQ(users.error(), "No account found with that email");
 }

@@ -121,7 +121,12 @@ TEST_F(UserProviderTest, PasswordOperationsReportTheirFailures)
     EXPECT_FALSE(provider.error().has_value());
     EXPECT_TRUE(provider.changePassword("new-pw", "admin-pw"));
 
-    EXPECT_FALSE(provider.requestPasswordReset("nobody@example.com"));
+    std::optional<bool> sent;
+    provider.requestPasswordReset("nobody@example.com", [&](bool ok) { sent = ok; });
+    QElapsedTimer clock;
+    clock.start();
+    while (!sent && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(sent, false);
     EXPECT_EQ(provider.error(), "No account found with that email");
 }
 

@@ -9,6 +9,8 @@
 #include "features/pos/controllers/pos_controller.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QTimer>
 
 namespace {
@@ -211,18 +213,29 @@ bool UserProvider::changePassword(const QString& currentPassword, const QString&
     }
 }
 
-bool UserProvider::requestPasswordReset(const QString& email)
+void UserProvider::requestPasswordReset(const QString& email, std::function<void(bool sent)> done)
 {
     begin();
-    try {
-        const bool sent = controller_.requestPasswordReset(email);
-        if (!sent) error_ = QStringLiteral("No account found with that email");
-        finish();
-        return sent;
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error requesting password reset: ") + errorText(error));
-        return false;
-    }
+    using Outcome = std::pair<bool, QString>;  // sent, failure text
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
+        const auto [sent, failure] = watcher->result();
+        watcher->deleteLater();
+        if (!failure.isEmpty()) {
+            fail(QStringLiteral("Error requesting password reset: ") + failure);
+        } else {
+            if (!sent) error_ = QStringLiteral("No account found with that email");
+            finish();
+        }
+        if (done) done(sent);
+    });
+    watcher->setFuture(QtConcurrent::run([email]() -> Outcome {
+        try {
+            return {UserController().requestPasswordReset(email), QString()};
+        } catch (const std::exception& error) {
+            return {false, errorText(error)};
+        }
+    }));
 }
 
 void UserProvider::createUser(const QString& username, const QString& email, const QString& password,

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,7 +66,9 @@ public:
     void loadRolePermissions();
     std::optional<User> getUserById(qint64 userId);
     bool changePassword(const QString& currentPassword, const QString& newPassword);
-    bool requestPasswordReset(const QString& email);
+    // Runs on a worker thread, so that the window stays live while the mail
+    // API answers; `done` gets the outcome on this object's thread.
+    void requestPasswordReset(const QString& email, std::function<void(bool sent)> done);
     void createUser(const QString& username, const QString& email, const QString& password, const QString& role,
                     std::optional<qint64> depotId, double dailySalary);
     void updateUser(const User& user);

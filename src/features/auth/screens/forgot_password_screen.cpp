@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -71,11 +72,14 @@ void ForgotPasswordScreen::resetPassword()
     if (!email_->validate()) return;
     UserProvider& users = AppProviders::instance().userProvider();
     if (users.isLoading()) return;
-    if (!users.requestPasswordReset(email_->text())) return;
-    MessageBar::show(this, tr3("Lien de réinitialisation envoyé avec succès", "Password reset link sent successfully",
-                               "تم إرسال رابط إعادة التعيين بنجاح"),
-                     MessageBar::Kind::Success);
-    closeAuthScreen(this);
+    const QPointer<ForgotPasswordScreen> self(this);
+    users.requestPasswordReset(email_->text(), [self](bool sent) {
+        if (!self || !sent) return;
+        MessageBar::show(self, tr3("Lien de réinitialisation envoyé avec succès", "Password reset link sent successfully",
+                                   "تم إرسال رابط إعادة التعيين بنجاح"),
+                         MessageBar::Kind::Success);
+        closeAuthScreen(self);
+    });
 }
 
 void ForgotPasswordScreen::refreshView()

@@ -236,29 +236,33 @@ void PosController::touchLastActive(qint64 id)
 void PosController::recordLogin(qint64 posId, qint64 userId)
 {
     ensureSchema();
-    auto connection = getConnection();
     const QDateTime now = QDateTime::currentDateTime();
-    connection->execute(QStringLiteral("UPDATE pos_terminal_sessions SET logout_at = @now "
-                                       "WHERE pos_id = @pos AND logout_at IS NULL"),
-                        {{QStringLiteral("now"), now}, {QStringLiteral("pos"), posId}});
-    connection->execute(QStringLiteral("INSERT INTO pos_terminal_sessions (pos_id, user_id, login_at) "
-                                       "VALUES (@pos, @user, @now)"),
-                        {{QStringLiteral("pos"), posId}, {QStringLiteral("user"), userId}, {QStringLiteral("now"), now}});
-    connection->execute(QStringLiteral("UPDATE pos_terminals SET current_user_id = @user, last_active_at = @now "
-                                       "WHERE id = @pos"),
-                        {{QStringLiteral("user"), userId}, {QStringLiteral("now"), now}, {QStringLiteral("pos"), posId}});
+    // The open session closes, the new one opens and the terminal names its
+    // user together, or not at all.
+    getConnection()->transaction([&](PgConnection& c) {
+        c.execute(QStringLiteral("UPDATE pos_terminal_sessions SET logout_at = @now "
+                                 "WHERE pos_id = @pos AND logout_at IS NULL"),
+                  {{QStringLiteral("now"), now}, {QStringLiteral("pos"), posId}});
+        c.execute(QStringLiteral("INSERT INTO pos_terminal_sessions (pos_id, user_id, login_at) "
+                                 "VALUES (@pos, @user, @now)"),
+                  {{QStringLiteral("pos"), posId}, {QStringLiteral("user"), userId}, {QStringLiteral("now"), now}});
+        c.execute(QStringLiteral("UPDATE pos_terminals SET current_user_id = @user, last_active_at = @now "
+                                 "WHERE id = @pos"),
+                  {{QStringLiteral("user"), userId}, {QStringLiteral("now"), now}, {QStringLiteral("pos"), posId}});
+    });
 }
 
 void PosController::recordLogoutForUser(qint64 userId)
 {
     ensureSchema();
-    auto connection = getConnection();
     const QDateTime now = QDateTime::currentDateTime();
-    connection->execute(QStringLiteral("UPDATE pos_terminal_sessions SET logout_at = @now "
-                                       "WHERE user_id = @user AND logout_at IS NULL"),
-                        {{QStringLiteral("now"), now}, {QStringLiteral("user"), userId}});
-    connection->execute(QStringLiteral("UPDATE pos_terminals SET current_user_id = NULL WHERE current_user_id = @user"),
-                        {{QStringLiteral("user"), userId}});
+    getConnection()->transaction([&](PgConnection& c) {
+        c.execute(QStringLiteral("UPDATE pos_terminal_sessions SET logout_at = @now "
+                                 "WHERE user_id = @user AND logout_at IS NULL"),
+                  {{QStringLiteral("now"), now}, {QStringLiteral("user"), userId}});
+        c.execute(QStringLiteral("UPDATE pos_terminals SET current_user_id = NULL WHERE current_user_id = @user"),
+                  {{QStringLiteral("user"), userId}});
+    });
 }
 
 std::optional<PosTerminal> PosController::findMatchingTerminal(const QList<PosTerminal>& terminals,

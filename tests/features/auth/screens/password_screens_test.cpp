@@ -140,7 +140,8 @@ TEST_F(PasswordScreensTest, AResetForAnUnknownAddressStaysWithTheReason)
     ASSERT_NE(screen, nullptr);
     fill(screen, "emailField", "nobody@shop.dz");
     screen->findChild<QPushButton*>("recoverPasswordButton")->click();
-    EXPECT_EQ(shownError(screen), "No account found with that email");
+    EXPECT_TRUE(screen->findChild<QPushButton*>("recoverPasswordButton")->isHidden()) << "busy while the request runs";
+    EXPECT_TRUE(waitFor([&] { return shownError(screen) == "No account found with that email"; }));
     EXPECT_EQ(app.navigator()->currentRoute(), "/forgot-password");
 
     // A long press on the title opens the inactive-terminal screen on top.
