@@ -901,7 +901,10 @@ void DepotDetailsScreen::rebuildStaff()
             remove->setText(QStringLiteral("✕"));
             remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: bold; }").arg(css(AppTheme::current().error)));
             remove->setToolTip(tr3("Supprimer l'utilisateur", "Remove User", "إزالة المستخدم"));
-            connect(remove, &QToolButton::clicked, this, [this, u] { removeUser(u); });
+            // The row is rebuilt by the removal: act after the click has returned.
+            connect(remove, &QToolButton::clicked, this, [this, u] {
+                QTimer::singleShot(0, this, [this, u] { removeUser(u); });
+            });
             h->addWidget(remove);
         }
         rows->addWidget(row);

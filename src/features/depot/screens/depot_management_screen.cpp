@@ -344,11 +344,17 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
         menuButton->setStyleSheet(QStringLiteral("QToolButton { font-size: 16pt; font-weight: bold; padding: 0 6px; }"
                                                  "QToolButton::menu-indicator { image: none; }"));
         auto* menu = new QMenu(menuButton);
-        menu->addAction(tr3("Modifier", "Edit", "تعديل"), this, [this, depot] { openForm(depot); })->setData("edit");
+        // Each choice may rebuild the cards, menu included: it runs once the
+        // menu has returned.
+        auto later = [this](std::function<void()> f) {
+            return [this, f = std::move(f)] { QTimer::singleShot(0, this, f); };
+        };
+        menu->addAction(tr3("Modifier", "Edit", "تعديل"), this, later([this, depot] { openForm(depot); }))->setData("edit");
         menu->addAction(tr3("Nettoyer le catalogue", "Clean catalogue", "تنظيف الكتالوج"), this,
-                        [this, depot] { confirmCleanCatalogue(depot); })->setData("clean");
+                        later([this, depot] { confirmCleanCatalogue(depot); }))->setData("clean");
         if (!main) {
-            QAction* del = menu->addAction(tr3("Supprimer", "Delete", "حذف"), this, [this, depot] { confirmDelete(depot); });
+            QAction* del = menu->addAction(tr3("Supprimer", "Delete", "حذف"), this,
+                                           later([this, depot] { confirmDelete(depot); }));
             del->setData("delete");
         }
         menuButton->setMenu(menu);
@@ -408,7 +414,7 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
     auto* open = new QPushButton(tr3("Ouvrir", "Open", "فتح"), frame);
     open->setObjectName(QStringLiteral("openDepot"));
     open->setProperty("flat", true);
-    connect(open, &QPushButton::clicked, this, [this, depot] { openDetails(depot); });
+    connect(open, &QPushButton::clicked, this, [this, depot] { QTimer::singleShot(0, this, [this, depot] { openDetails(depot); }); });
     foot->addWidget(open);
     layout->addLayout(foot);
     return frame;

@@ -6,7 +6,9 @@
 #include "features/product/catalogue_test_support.h"
 #include "features/product/controllers/product_controller.h"
 
+#include <QMenu>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
@@ -131,8 +133,13 @@ TEST_F(DepotCardsTest, DeletingAWarehouseWithStockOffersToMoveIt)
                         "Each move is recorded as a stock transfer.");
     EXPECT_TRUE(sql("SELECT is_active FROM depots WHERE id = @id", {{"id", annexe_}}).scalar().toBool()) << "declined";
 
+    // Through the card's menu this time: the cards are rebuilt under it.
     steps = {yes, yes};
-    screen.confirmDelete(annexe);
+    QMenu* menu = cardOf(screen, "Annexe")->findChild<QToolButton*>("depotMenu")->menu();
+    for (QAction* action : menu->actions()) {
+        if (action->data() == "delete") action->trigger();
+    }
+    processEvents();
     EXPECT_FALSE(sql("SELECT is_active FROM depots WHERE id = @id", {{"id", annexe_}}).scalar().toBool());
     EXPECT_EQ(sql("SELECT COALESCE(SUM(quantity), 0) FROM product_depot_stock WHERE depot_id = @d", {{"d", main_}})
                   .scalar().toDouble(), 12);
