@@ -699,30 +699,32 @@ void ProductionScreen::rebuild()
     for (const Product& p : provider_.rawMaterialsForTab()) materials << materialPanel(p, nullptr);
     for (const ProductionMovement& m : provider_.movements()) history << movementPanel(m, nullptr);
 
-    setList(0, listContent(recipes, new EmptyState(Glyph::recipe,
-                                                   tr3("Aucune recette de production", "No production recipes", "لا توجد وصفات إنتاج"),
-                                                   tr3("Créez une nomenclature pour les produits finis que vous fabriquez.",
-                                                       "Create a bill of materials for the finished products you manufacture.",
-                                                       "أنشئ قائمة مواد للمنتجات النهائية التي تقوم بتصنيعها."), this)),
-            scroll[0]);
-    setList(1, listContent(orders, new EmptyState(Glyph::order,
-                                                  tr3("Aucun ordre de production", "No production orders", "لا توجد أوامر إنتاج"),
-                                                  tr3("Lancez un ordre depuis une recette pour consommer les matières et ajouter le stock fini.",
-                                                      "Launch a production order from a recipe to consume materials and add finished stock.",
-                                                      "ابدأ أمر إنتاج من وصفة لاستهلاك المواد وإضافة المخزون النهائي."), this)),
-            scroll[1]);
-    setList(2, listContent(materials, new EmptyState(Glyph::inventory,
-                                                     tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
-                                                     tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
-                                                         "Add the raw materials consumed to produce this finished product.",
-                                                         "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي."), this)),
-            scroll[2]);
-    setList(3, listContent(history, new EmptyState(Glyph::history,
-                                                   tr3("Aucun historique de production", "No production history", "لا يوجد سجل إنتاج"),
-                                                   tr3("Les ordres terminés afficheront ici les consommations et entrées de produits finis.",
-                                                       "Completed orders will show material consumption and finished goods receipts here.",
-                                                       "ستظهر هنا الأوامر المكتملة مع استهلاك المواد وإدخال المنتجات النهائية."), this)),
-            scroll[3]);
+    struct Tab
+    {
+        const QList<QWidget*>& entries;
+        Glyph glyph;
+        QString title, hint;
+    };
+    const Tab tabs[] = {
+        {recipes, Glyph::recipe, tr3("Aucune recette de production", "No production recipes", "لا توجد وصفات إنتاج"),
+         tr3("Créez une nomenclature pour les produits finis que vous fabriquez.",
+             "Create a bill of materials for the finished products you manufacture.",
+             "أنشئ قائمة مواد للمنتجات النهائية التي تقوم بتصنيعها.")},
+        {orders, Glyph::order, tr3("Aucun ordre de production", "No production orders", "لا توجد أوامر إنتاج"),
+         tr3("Lancez un ordre depuis une recette pour consommer les matières et ajouter le stock fini.",
+             "Launch a production order from a recipe to consume materials and add finished stock.",
+             "ابدأ أمر إنتاج من وصفة لاستهلاك المواد وإضافة المخزون النهائي.")},
+        {materials, Glyph::inventory, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
+         tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
+             "Add the raw materials consumed to produce this finished product.",
+             "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي.")},
+        {history, Glyph::history, tr3("Aucun historique de production", "No production history", "لا يوجد سجل إنتاج"),
+         tr3("Les ordres terminés afficheront ici les consommations et entrées de produits finis.",
+             "Completed orders will show material consumption and finished goods receipts here.",
+             "ستظهر هنا الأوامر المكتملة مع استهلاك المواد وإدخال المنتجات النهائية.")},
+    };
+    for (int n = 0; n < 4; ++n)
+        setList(n, listContent(tabs[n].entries, new EmptyState(tabs[n].glyph, tabs[n].title, tabs[n].hint, this)), scroll[n]);
     placeFloatingButton();
 }
 
