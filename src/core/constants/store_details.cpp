@@ -696,57 +696,27 @@ double StoreDetails::clampReceiptMargin(double value)
 double StoreDetails::parseMargin(const QVariant& raw)
 {
     if (isNull(raw)) return 8;
-    switch (raw.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return raw.toDouble();
-    case QMetaType::QString: {
-        QString text = raw.toString().trimmed();
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        return ok ? value : 8;
-    }
-    default:
-        return 8;
-    }
+    if (quill::isNumber(raw)) return raw.toDouble();
+    if (raw.typeId() != QMetaType::QString) return 8;
+    QString text = raw.toString().trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : 8;
 }
 
 int StoreDetails::parseEmployeeCount(const QVariant& raw)
 {
     if (isNull(raw)) return 0;
-    switch (raw.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return int(raw.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    if (quill::isInteger(raw)) return int(raw.toLongLong());
+    if (quill::isNumber(raw)) {
         const double value = raw.toDouble();
-        if (!std::isfinite(value)) return 0;
-        return int(std::trunc(value));
+        return std::isfinite(value) ? int(std::trunc(value)) : 0;
     }
-    case QMetaType::QString: {
-        bool ok = false;
-        const int value = raw.toString().trimmed().toInt(&ok, 10);
-        return ok ? value : 0;
-    }
-    default:
-        return 0;
-    }
+    if (raw.typeId() != QMetaType::QString) return 0;
+    bool ok = false;
+    const int value = raw.toString().trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
 }
 
 std::optional<QString> StoreDetails::normalizeLogoPath(const QVariant& raw)

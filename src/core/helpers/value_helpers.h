@@ -13,6 +13,11 @@ namespace quill {
 // point or an exponent ("1.0"), booleans "true"/"false". Null stays null.
 QString textForm(const QVariant& value);
 
+// Whether the value holds an integer of any width (a bool is not one).
+bool isInteger(const QVariant& value);
+// An integer or a floating-point number.
+bool isNumber(const QVariant& value);
+
 double d(const QVariant& value);
 qint64 i(const QVariant& value);
 QString s(const QVariant& value);

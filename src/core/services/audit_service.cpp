@@ -1,6 +1,7 @@
 #include "core/services/audit_service.h"
 
 #include "core/constants/store_details.h"
+#include "core/helpers/value_helpers.h"
 #include "core/platform/platform_paths.h"
 #include "core/services/error_logger.h"
 #include "features/auth/models/user.h"
@@ -107,21 +108,10 @@ std::optional<qint64> integerField(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (absent(value)) return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double: {
+    if (quill::isInteger(value)) return value.toLongLong();
+    if (value.typeId() == QMetaType::Double) {
         const double number = value.toDouble();
         if (std::isfinite(number) && std::floor(number) == number) return static_cast<qint64>(number);
-        break;
-    }
-    default:
-        break;
     }
     throw std::invalid_argument(key.toStdString() + " is not an integer");
 }

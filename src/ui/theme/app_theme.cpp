@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -13,18 +14,19 @@ ThemeData& currentTheme()
     return theme;
 }
 
-QString rgba(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
+}  // namespace
 
-QColor withOpacity(QColor c, double opacity)
+QColor withOpacity(const QColor& color, double opacity)
 {
-    c.setAlphaF(float(opacity));
+    QColor c = color;
+    c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
     return c;
 }
 
-}  // namespace
+QString cssColor(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
 
 ThemeData AppTheme::lightTheme(const QString& fontFamily, const QColor& primaryColor)
 {
@@ -137,9 +139,9 @@ QString ThemeData::styleSheet() const
                "QToolBar, QFrame[appBar=\"true\"] { background: %1; color: white; }"
                "QFrame[appBar=\"true\"] QLabel { color: white; font-size: 20px; font-weight: bold; }"
                "QFrame[divider=\"true\"] { background: %8; max-height: 1px; min-height: 1px; }")
-        .arg(rgba(primary), rgba(onPrimary), rgba(inputFill), rgba(onSurface), rgba(inputBorder),
-             rgba(inputErrorBorder), rgba(card), rgba(divider), rgba(withOpacity(onSurface, 0.12)))
-        .arg(rgba(withOpacity(onSurface, 0.38)));
+        .arg(cssColor(primary), cssColor(onPrimary), cssColor(inputFill), cssColor(onSurface), cssColor(inputBorder),
+             cssColor(inputErrorBorder), cssColor(card), cssColor(divider), cssColor(withOpacity(onSurface, 0.12)))
+        .arg(cssColor(withOpacity(onSurface, 0.38)));
 }
 
 const ThemeData& AppTheme::current()
@@ -223,9 +225,9 @@ QString DataGridStyle::styleSheet() const
                "QTableView::item { padding: 0 %8px; }"
                "QHeaderView::section { background: %1; color: %2; font-weight: 600; padding: 0 %8px;"
                " border: none; border-right: 1px solid %3; border-bottom: 1px solid %3; min-height: %9px; }")
-        .arg(rgba(gridBackground), rgba(textColor), rgba(borderColor), rgba(gridBorderColor))
+        .arg(cssColor(gridBackground), cssColor(textColor), cssColor(borderColor), cssColor(gridBorderColor))
         .arg(gridBorderRadius)
-        .arg(rgba(oddRowColor), rgba(activatedColor))
+        .arg(cssColor(oddRowColor), cssColor(activatedColor))
         .arg(cellHorizontalPadding)
         .arg(columnHeight);
 }

@@ -45,6 +45,11 @@ public:
     static void apply(QApplication& app, const ThemeData& theme);
 };
 
+// The colour at the given opacity (0 to 1), whatever its own alpha.
+QColor withOpacity(const QColor& color, double opacity);
+// A colour as style sheets write it: rgba() with an alpha from 0 to 255.
+QString cssColor(const QColor& color);
+
 // Colours that follow the theme in force where the themes carry none.
 QColor adaptiveSurface(const QWidget* context);
 QColor adaptiveMutedSurface(const QWidget* context);

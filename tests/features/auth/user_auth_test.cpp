@@ -4,9 +4,9 @@
 #include "features/auth/providers/user_provider.h"
 #include "support/local_http_server.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QThread>
 #include <QJsonDocument>
@@ -297,9 +297,7 @@ TEST_F(PasswordResetTest, TheStateHolderWaitsForTheMailOffTheCallingThread)
         std::optional<Outcome> outcome;
         users.requestPasswordReset(email, [&](bool sent) { outcome = Outcome{sent, QThread::currentThread()}; });
         EXPECT_TRUE(users.isLoading()) << "the call returns before the answer";
-        QElapsedTimer clock;
-        clock.start();
-        while (!outcome && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitFor([&] { return outcome.has_value(); }, 10000);
         return outcome;
     };
     const auto sent = wait("nadia@example.com");

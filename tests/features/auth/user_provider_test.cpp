@@ -5,21 +5,10 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
-
-namespace {
-
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 2000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-}  // namespace
 
 class UserProviderTest : public DatabaseTest
 {
@@ -86,7 +75,7 @@ TEST_F(UserProviderTest, LoginPutsTheUsersRightsInForceBeforeTheUserIsShown)
     provider.logout();
     EXPECT_FALSE(provider.currentUser().has_value());
     EXPECT_FALSE(AppPermissionService::canAccessRoute("/inventory", "cashier", lina));
-    spinUntil([&] { return openSessions() == 0; });
+    waitFor([&] { return openSessions() == 0; }, 2000);
     EXPECT_EQ(openSessions(), 0);
     EXPECT_FALSE(pos.getPosTerminalById(till)->currentUserId.has_value());
 
@@ -123,9 +112,7 @@ TEST_F(UserProviderTest, PasswordOperationsReportTheirFailures)
 
     std::optional<bool> sent;
     provider.requestPasswordReset("nobody@example.com", [&](bool ok) { sent = ok; });
-    QElapsedTimer clock;
-    clock.start();
-    while (!sent && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitFor([&] { return sent.has_value(); }, 10000);
     EXPECT_EQ(sent, false);
     EXPECT_EQ(provider.error(), "No account found with that email");
 }
@@ -186,7 +173,7 @@ TEST_F(UserProviderTest, PhoneAccountsWithoutOnlineSync)
     provider.setCurrentUser(*provider.getUserById(idOf("lina")));
     provider.startUsersCloudStreamForMobile();
     EXPECT_TRUE(provider.isLoading());
-    spinUntil([&] { return !provider.isLoading(); });
+    waitFor([&] { return !provider.isLoading(); }, 2000);
     EXPECT_FALSE(provider.isLoading());
     EXPECT_TRUE(provider.users().isEmpty());  // the hosted copy is not reachable: no accounts
     EXPECT_FALSE(provider.currentUser().has_value());

@@ -6,6 +6,7 @@
 #include "features/auth/widgets/permission_denied_views.h"
 #include "features/home/screens/desktop_home_screen.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 #include "ui/routing/app_route_observer.h"
 #include "ui/routing/pending_screen.h"
 #include "ui/shell/app_navigator.h"
@@ -17,17 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 const QStringList kRoutes = {
     "/login", "/mobile-login", "/forgot-password", "/change-password", "/home", "/mobile-home", "/categories", "/pos",

@@ -728,7 +728,7 @@ int UserController::countEmployeesWithPendingPayroll(const QDateTime& month, std
              {QStringLiteral("month"), authvalues::isoText(month)}});
         if (result.isEmpty()) return 0;
         const QVariant value = result.scalar();
-        if (authvalues::isInteger(value)) return int(value.toLongLong());
+        if (quill::isInteger(value)) return int(value.toLongLong());
         bool ok = false;
         const int parsed = quill::textForm(value).toInt(&ok);
         return ok ? parsed : 0;

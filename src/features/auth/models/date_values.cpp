@@ -67,21 +67,4 @@ QVariant isoOrNull(const std::optional<QDateTime>& value)
     return value ? QVariant(isoText(*value)) : QVariant();
 }
 
-bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace authvalues

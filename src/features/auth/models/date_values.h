@@ -21,7 +21,4 @@ QString isoText(const QDateTime& value);
 // The ISO text, or a null value for none.
 QVariant isoOrNull(const std::optional<QDateTime>& value);
 
-// Whether the value holds an integer of any width.
-bool isInteger(const QVariant& value);
-
 }  // namespace authvalues

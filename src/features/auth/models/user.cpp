@@ -38,7 +38,7 @@ std::optional<QDateTime> strictDate(const QVariantMap& row, const QString& key)
 // Hosted rows: an integer as it is, another number truncated, a text parsed.
 qint64 tolerantInteger(const QVariant& value, const QString& key)
 {
-    if (authvalues::isInteger(value)) return value.toLongLong();
+    if (quill::isInteger(value)) return value.toLongLong();
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return qint64(value.toDouble());
     bool ok = false;
@@ -53,7 +53,7 @@ User User::fromMap(const QVariantMap& row)
 {
     User user;
     const QVariant id = row.value(QStringLiteral("id"));
-    if (!authvalues::isInteger(id)) fail(QStringLiteral("id must be an integer"));
+    if (!quill::isInteger(id)) fail(QStringLiteral("id must be an integer"));
     user.id = id.toLongLong();
     user.username = requiredText(row, QStringLiteral("username"));
     user.email = requiredText(row, QStringLiteral("email"));
@@ -72,7 +72,7 @@ User User::fromMap(const QVariantMap& row)
 
     if (present(row, QStringLiteral("depot_id"))) {
         const QVariant depot = row.value(QStringLiteral("depot_id"));
-        if (!authvalues::isInteger(depot)) fail(QStringLiteral("depot_id must be an integer"));
+        if (!quill::isInteger(depot)) fail(QStringLiteral("depot_id must be an integer"));
         user.depotId = depot.toLongLong();
     }
     if (present(row, QStringLiteral("is_assured"))) {
@@ -95,7 +95,7 @@ User User::fromSupabaseTenantRow(const QVariantMap& row)
         user.isActive = isActive.toBool();
     } else {
         const QString text = quill::textForm(isActive);
-        user.isActive = (authvalues::isInteger(isActive) && isActive.toLongLong() == 1)
+        user.isActive = (quill::isInteger(isActive) && isActive.toLongLong() == 1)
                         || (isActive.typeId() == QMetaType::QString
                             && (text == QLatin1String("t") || text == QLatin1String("true")));
     }

@@ -124,9 +124,5 @@ void ChangePasswordScreen::changePassword()
 
 void ChangePasswordScreen::refreshView()
 {
-    const UserProvider& users = AppProviders::instance().userProvider();
-    error_->setText(users.error().value_or(QString()));
-    error_->setVisible(users.error().has_value());
-    button_->setVisible(!users.isLoading());
-    progress_->setVisible(users.isLoading());
+    showAccountState(error_, button_, progress_);
 }

@@ -84,9 +84,5 @@ void ForgotPasswordScreen::resetPassword()
 
 void ForgotPasswordScreen::refreshView()
 {
-    const UserProvider& users = AppProviders::instance().userProvider();
-    error_->setText(users.error().value_or(QString()));
-    error_->setVisible(users.error().has_value());
-    button_->setVisible(!users.isLoading());
-    progress_->setVisible(users.isLoading());
+    showAccountState(error_, button_, progress_);
 }

@@ -54,17 +54,6 @@ const QString kNotRunning =
 QColor primaryOf(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
 QColor errorOf(const QWidget* w) { return w->palette().color(QPalette::BrightText); }
 
-QString css(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-QColor withAlphaF(QColor color, double alpha)
-{
-    color.setAlphaF(float(qBound(0.0, alpha, 1.0)));
-    return color;
-}
-
 // 0 → 1 → 0 over twice the period.
 double pingPong(qint64 elapsedMs, int periodMs)
 {
@@ -156,7 +145,7 @@ public:
         const QColor error = errorOf(this);
         setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"
                                      " QLabel { background: transparent; border: none; }")
-                          .arg(name, css(withAlphaF(error, 0.08)), css(withAlphaF(error, 0.30))));
+                          .arg(name, cssColor(withOpacity(error, 0.08)), cssColor(withOpacity(error, 0.30))));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(6);
@@ -502,7 +491,7 @@ QWidget* LoginScreen::buildInfoCard(QWidget* parent)
     const QColor primary = primaryOf(this);
     card->setStyleSheet(QStringLiteral("QFrame#databaseInfoCard { background: %1; border-radius: 12px; }"
                                        " QLabel { background: transparent; }")
-                            .arg(css(withAlphaF(primary, 0.08))));
+                            .arg(cssColor(withOpacity(primary, 0.08))));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

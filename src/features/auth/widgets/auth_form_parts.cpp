@@ -1,13 +1,15 @@
 #include "features/auth/widgets/auth_form_parts.h"
 
+#include "core/bootstrap/app_providers.h"
+#include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/auth_icons.h"
 #include "ui/routing/navigation_keys.h"
 #include "ui/routing/scroll_behavior.h"
 #include "ui/shell/app_navigator.h"
-
 #include "ui/theme/app_theme.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -103,4 +105,13 @@ QVBoxLayout* buildAuthFormPage(QWidget* screen, AuthAppBar* bar, const QString& 
     MyCustomScrollBehavior::apply(scroll);
     page->addWidget(scroll, 1);
     return column;
+}
+
+void showAccountState(QLabel* error, QWidget* button, QWidget* progress)
+{
+    const UserProvider& users = AppProviders::instance().userProvider();
+    error->setText(users.error().value_or(QString()));
+    error->setVisible(users.error().has_value());
+    button->setVisible(!users.isLoading());
+    progress->setVisible(users.isLoading());
 }

@@ -37,3 +37,7 @@ void closeAuthScreen(QWidget* screen);
 // column with the heading and the explanatory line. Answers the column, to
 // which the screen adds its fields.
 QVBoxLayout* buildAuthFormPage(QWidget* screen, AuthAppBar* bar, const QString& heading, const QString& line);
+
+// Follows the account state holder on a password screen: its error under the
+// fields, and the spinner in place of the button while it works.
+void showAccountState(QLabel* error, QWidget* button, QWidget* progress);

@@ -29,17 +29,6 @@ bool isDarkPalette(const QWidget* w)
     return w->palette().color(QPalette::Window).lightness() < 128;
 }
 
-QColor withAlphaF(QColor color, double alpha)
-{
-    color.setAlphaF(float(qBound(0.0, alpha, 1.0)));
-    return color;
-}
-
-QString css(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 constexpr int kGlassShadow = 14;
 constexpr int kGlassPadding = 28;
 
@@ -108,13 +97,13 @@ void GlassCard::paintEvent(QPaintEvent*)
     for (int i = kGlassShadow; i > 0; i -= 2) {
         const double strength = (1.0 - double(i) / kGlassShadow);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlphaF(Qt::black, (dark ? 0.05 : 0.022) * strength));
+        p.setBrush(withOpacity(Qt::black, (dark ? 0.05 : 0.022) * strength));
         p.drawRoundedRect(body.adjusted(-i, -i + 6, i, i + 6), 24 + i, 24 + i);
     }
     QColor fill = adaptiveSurface(this);
     fill.setAlphaF(float((dark ? 0.65 : 0.78) * opacity_));
     p.setBrush(fill);
-    p.setPen(QPen(withAlphaF(inkOf(this), dark ? 0.12 : 0.07), 1));
+    p.setPen(QPen(withOpacity(inkOf(this), dark ? 0.12 : 0.07), 1));
     p.drawRoundedRect(body, 24, 24);
 }
 
@@ -128,7 +117,7 @@ StoreInfoPanel::StoreInfoPanel(const QString& storeName, const QString& serverLa
     const QColor ink = inkOf(this);
     setStyleSheet(QStringLiteral("QFrame#storeInfoPanel { background: %1; border: 1px solid %2; border-radius: 14px; }"
                                  " QLabel { background: transparent; border: none; }")
-                      .arg(css(withAlphaF(ink, 0.04)), css(withAlphaF(ink, 0.08))));
+                      .arg(cssColor(withOpacity(ink, 0.04)), cssColor(withOpacity(ink, 0.08))));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(16, 12, 16, 12);
     grid->setHorizontalSpacing(14);
@@ -262,7 +251,7 @@ WelcomeHoldChip::WelcomeHoldChip(const QString& text, std::function<void()> onPr
     const QColor primary = primaryOf(this);
     setStyleSheet(QStringLiteral("QLabel#welcomeHoldChip { color: %1; background: %2; border: 1px solid %3;"
                                  " border-radius: 16px; padding: 6px 18px; font-size: 16px; font-weight: 700; }")
-                      .arg(primary.name(), css(withAlphaF(primary, 0.10)), css(withAlphaF(primary, 0.28))));
+                      .arg(primary.name(), cssColor(withOpacity(primary, 0.10)), cssColor(withOpacity(primary, 0.28))));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -369,8 +358,8 @@ void BrandingLogo::paintEvent(QPaintEvent*)
 
     // The glow behind the ring.
     QRadialGradient glow(centre, width() / 2.0);
-    glow.setColorAt(0.70, withAlphaF(primary, 0.28));
-    glow.setColorAt(1.0, withAlphaF(primary, 0.0));
+    glow.setColorAt(0.70, withOpacity(primary, 0.28));
+    glow.setColorAt(1.0, withOpacity(primary, 0.0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(rect());
@@ -487,9 +476,9 @@ QWidget* KeyboardShortcutsBar::chip(const QString& keys, const QString& label)
     box->setObjectName(QStringLiteral("shortcutKeys"));
     box->setStyleSheet(QStringLiteral("QLabel#shortcutKeys { font-family: monospace; font-size: 11px; padding: 2px 6px;"
                                       " border: 1px solid %1; border-radius: 6px; background: %2; color: %3; }")
-                           .arg(css(withAlphaF(ink, 0.16)), css(withAlphaF(ink, 0.05)), css(withAlphaF(ink, 0.80))));
+                           .arg(cssColor(withOpacity(ink, 0.16)), cssColor(withOpacity(ink, 0.05)), cssColor(withOpacity(ink, 0.80))));
     auto* text = new QLabel(label, chip);
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(css(withAlphaF(ink, 0.55))));
+    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cssColor(withOpacity(ink, 0.55))));
     row->addWidget(box);
     row->addWidget(text);
     return chip;
@@ -551,15 +540,15 @@ void GlowBlob::paintEvent(QPaintEvent*)
 
     const double outer = radius + spread + blur;
     QRadialGradient halo(centre, outer);
-    halo.setColorAt(0.0, withAlphaF(color_, opacity_ * 0.6));
-    halo.setColorAt((radius + spread - blur / 2) / outer, withAlphaF(color_, opacity_ * 0.6));
-    halo.setColorAt(1.0, withAlphaF(color_, 0.0));
+    halo.setColorAt(0.0, withOpacity(color_, opacity_ * 0.6));
+    halo.setColorAt((radius + spread - blur / 2) / outer, withOpacity(color_, opacity_ * 0.6));
+    halo.setColorAt(1.0, withOpacity(color_, 0.0));
     p.setBrush(halo);
     p.drawEllipse(centre, outer, outer);
 
     QRadialGradient fill(centre, radius);
-    fill.setColorAt(0.0, withAlphaF(color_, opacity_));
-    fill.setColorAt(1.0, withAlphaF(color_, 0.0));
+    fill.setColorAt(0.0, withOpacity(color_, opacity_));
+    fill.setColorAt(1.0, withOpacity(color_, 0.0));
     p.setBrush(fill);
     p.drawEllipse(centre, radius, radius);
 }

@@ -18,7 +18,7 @@ std::optional<QString> optionalText(const QVariant& value)
 Depot Depot::fromJson(const QVariantMap& map)
 {
     const QVariant id = map.value(QStringLiteral("id"));
-    if (!productvalues::isNumber(id)) throw std::invalid_argument("Invalid value for \"id\": not a number");
+    if (!quill::isNumber(id)) throw std::invalid_argument("Invalid value for \"id\": not a number");
     Depot depot;
     depot.id = qint64(id.toDouble());
     depot.name = quill::s(map.value(QStringLiteral("name")));

@@ -41,10 +41,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-using depotui::css;
 using depotui::mutedLabel;
 using depotui::Tone;
-using depotui::withAlpha;
 
 namespace {
 
@@ -165,7 +163,7 @@ public:
         const QWidget* context = view_->window();
         const QColor muted = adaptiveMutedText(context);
         p->save();
-        if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, withAlpha(AppTheme::current().primary, 0.04));
+        if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, withOpacity(AppTheme::current().primary, 0.04));
         p->setPen(QPen(adaptiveBorder(context), 1));
         p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         p->setRenderHint(QPainter::Antialiasing);
@@ -211,7 +209,7 @@ public:
         const int pillWidth = std::min(g.stock.width() - 8, bm.horizontalAdvance(stock) + 18);
         const QRect pill(rtl ? g.stock.right() - pillWidth : g.stock.left(), g.stock.center().y() - 12, pillWidth, 24);
         p->setPen(Qt::NoPen);
-        p->setBrush(withAlpha(levelInk, 0.12));
+        p->setBrush(withOpacity(levelInk, 0.12));
         p->drawRoundedRect(pill, 12, 12);
         p->setPen(levelInk);
         // Amounts and quantities read left to right in every language.
@@ -230,7 +228,7 @@ public:
                                              std::pair{g.transfer, depotui::swapIcon(depotui::tertiary(context))}}) {
                 if (hoverRow && rect.contains(view_->mapFromGlobal(QCursor::pos()))) {
                     p->setPen(Qt::NoPen);
-                    p->setBrush(withAlpha(AppTheme::current().primary, 0.10));
+                    p->setBrush(withOpacity(AppTheme::current().primary, 0.10));
                     p->drawEllipse(rect);
                 }
                 icon.paint(p, rect.adjusted(8, 8, -8, -8));
@@ -362,9 +360,13 @@ DepotDetailsScreen::DepotDetailsScreen(const Depot& depot, QWidget* parent)
     layout->addWidget(bodyStack_, 1);
 
     connect(&products(), &ProductProvider::changed, this, &DepotDetailsScreen::rebuild);
-    connect(&depots(), &DepotProvider::changed, this, &DepotDetailsScreen::rebuild);
+    connect(&depots(), &DepotProvider::changed, this, [this] {
+        rebuildFigures();
+        rebuildInfo();
+    });
     applyLayout(width());
     rebuild();
+    rebuildInfo();
     rebuildStats();
     rebuildStaff();
     QTimer::singleShot(0, this, &DepotDetailsScreen::loadAll);
@@ -390,7 +392,7 @@ QWidget* DepotDetailsScreen::buildTitleBar()
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(depotui::iconPixmap(main ? HomeIcon::storefront : HomeIcon::factory, AppTheme::current().primary, 22));
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(css(depotui::primaryContainer(this))));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(depotui::primaryContainer(this))));
     row->addWidget(tile);
 
     auto* titles = new QVBoxLayout;
@@ -424,7 +426,7 @@ QWidget* DepotDetailsScreen::buildTitleBar()
                                     tr3("Assigner un utilisateur", "Assign User", "تعيين مستخدم"), bar);
     assignButton_->setObjectName(QStringLiteral("assignUserButton"));
     assignButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 7px 14px; }")
-                                     .arg(css(withAlpha(AppTheme::current().primary, 0.14)), css(AppTheme::current().primary)));
+                                     .arg(cssColor(withOpacity(AppTheme::current().primary, 0.14)), cssColor(AppTheme::current().primary)));
     connect(assignButton_, &QPushButton::clicked, this, &DepotDetailsScreen::assignUser);
     row->addWidget(assignButton_);
     return bar;
@@ -457,8 +459,8 @@ QWidget* DepotDetailsScreen::buildProductsPanel()
         chip->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
                                            " border-radius: 12px; padding: 5px 12px; }"
                                            "QPushButton:checked { background: %3; color: %4; border: 1px solid %4; font-weight: bold; }")
-                                .arg(css(AppTheme::current().onSurface), css(depotui::outline(this)),
-                                     css(withAlpha(accent, 0.12)), css(accent)));
+                                .arg(cssColor(AppTheme::current().onSurface), cssColor(depotui::outline(this)),
+                                     cssColor(withOpacity(accent, 0.12)), cssColor(accent)));
         chips_->addButton(chip, n);
         controls->addWidget(chip);
     }
@@ -472,7 +474,7 @@ QWidget* DepotDetailsScreen::buildProductsPanel()
     auto* header = new QWidget(panel);
     header->setObjectName(QStringLiteral("productHeader"));
     header->setStyleSheet(QStringLiteral("QWidget#productHeader { background: %1; border-radius: 6px; }")
-                              .arg(css(adaptiveMutedSurface(this))));
+                              .arg(cssColor(adaptiveMutedSurface(this))));
     auto* columns = new QHBoxLayout(header);
     columns->setContentsMargins(12, 6, 12, 6);
     columns->setSpacing(0);
@@ -632,7 +634,7 @@ bool DepotDetailsScreen::loadStaff()
     }
     staffLoading_ = false;
     rebuildStaff();
-    rebuild();
+    rebuildFigures();
     return ok;
 }
 
@@ -640,7 +642,7 @@ void DepotDetailsScreen::loadStats()
 {
     figuresLoading_ = true;
     rebuildStats();
-    rebuild();
+    rebuildFigures();
     try {
         figures_ = AppProviders::instance().transactionProvider().getDepotStats(depot_.id, rangeStart_, rangeEnd_);
     } catch (const std::exception& e) {
@@ -648,7 +650,7 @@ void DepotDetailsScreen::loadStats()
     }
     figuresLoading_ = false;
     rebuildStats();
-    rebuild();
+    rebuildFigures();
 }
 
 // ------------------------------------------------------------ period, list
@@ -678,14 +680,14 @@ void DepotDetailsScreen::pickDateRange()
 void DepotDetailsScreen::setQuery(const QString& text)
 {
     query_ = text;
-    rebuild();
+    rebuildList();
 }
 
 void DepotDetailsScreen::setStockFilter(StockFilter filter)
 {
     filter_ = filter;
     if (QAbstractButton* chip = chips_->button(int(filter))) chip->setChecked(true);
-    rebuild();
+    rebuildList();
 }
 
 QList<Product> DepotDetailsScreen::filtered() const
@@ -762,7 +764,13 @@ void DepotDetailsScreen::applyLayout(int width)
 
 void DepotDetailsScreen::rebuild()
 {
-    const bool manage = mayManage(), adjust = mayAdjust();
+    rebuildFigures();
+    rebuildList();
+}
+
+void DepotDetailsScreen::rebuildFigures()
+{
+    const bool manage = mayManage();
     assignButton_->setVisible(manage);
     staffAssign_->setVisible(manage);
 
@@ -786,6 +794,12 @@ void DepotDetailsScreen::rebuild()
     chips_->button(0)->setText(tr3("Tous", "All", "الكل") + QStringLiteral(" · %1").arg(all.size()));
     chips_->button(1)->setText(tr3("Stock faible", "Low Stock", "مخزون منخفض") + QStringLiteral(" · %1").arg(low));
     chips_->button(2)->setText(tr3("Rupture de stock", "Out of Stock", "نفذ المخزون") + QStringLiteral(" · %1").arg(out));
+}
+
+void DepotDetailsScreen::rebuildList()
+{
+    const QList<Product>& all = products().products();
+    const bool adjust = mayAdjust();
     const QList<Product> shown = filtered();
     countLine_->setText(tr3("%1 sur %2 produits", "%1 of %2 products", "%1 من %2 منتج").arg(shown.size()).arg(all.size()));
     actionsHeader_->setVisible(adjust);
@@ -805,8 +819,10 @@ void DepotDetailsScreen::rebuild()
     } else {
         listStack_->setCurrentWidget(list_);
     }
+}
 
-    // The record of the warehouse.
+void DepotDetailsScreen::rebuildInfo()
+{
     QWidget* rows = infoPanel_->findChild<QWidget*>(QStringLiteral("infoRows"));
     while (QLayoutItem* item = rows->layout()->takeAt(0)) {
         delete item->widget();
@@ -851,7 +867,7 @@ void DepotDetailsScreen::rebuildStats()
     salesValue_->setText(depotui::money(sales));
     profitValue_->setText(depotui::money(profit));
     const QColor ink = profitColor(profit);
-    profitValue_->setStyleSheet(QStringLiteral("color: %1;").arg(css(ink)));
+    profitValue_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ink)));
     profitIcon_->setPixmap(depotui::iconPixmap(HomeIcon::lineChart, ink, 18));
     const double margin = sales == 0 ? 0 : profit / sales;
     marginBar_->setShare(margin);
@@ -899,7 +915,7 @@ void DepotDetailsScreen::rebuildStaff()
             remove->setObjectName(QStringLiteral("removeUser"));
             remove->setAutoRaise(true);
             remove->setText(QStringLiteral("✕"));
-            remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: bold; }").arg(css(AppTheme::current().error)));
+            remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: bold; }").arg(cssColor(AppTheme::current().error)));
             remove->setToolTip(tr3("Supprimer l'utilisateur", "Remove User", "إزالة المستخدم"));
             // The row is rebuilt by the removal: act after the click has returned.
             connect(remove, &QToolButton::clicked, this, [this, u] {
@@ -949,7 +965,7 @@ void DepotDetailsScreen::removeUser(const User& user)
     QPushButton* yes = box.addButton(tr3("Supprimer", "Remove", "إزالة"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("confirmRemove"));
     yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                           .arg(css(AppTheme::current().error), css(AppTheme::current().onError)));
+                           .arg(cssColor(AppTheme::current().error), cssColor(AppTheme::current().onError)));
     QPushButton* cancel = box.addButton(tr3("Annuler", "Cancel", "إلغاء"), QMessageBox::RejectRole);
     cancel->setProperty("flat", true);
     emit sheetOpened(&box);

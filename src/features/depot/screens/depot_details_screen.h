@@ -81,7 +81,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Figures and list from the loaded products.
     void rebuild();
+    void rebuildFigures();
+    void rebuildList();
+    void rebuildInfo();
     void rebuildStaff();
     void rebuildStats();
     void applyLayout(int width);

@@ -31,9 +31,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-using depotui::css;
 using depotui::mutedLabel;
-using depotui::withAlpha;
 
 namespace {
 
@@ -56,7 +54,7 @@ QWidget* figure(const QString& label, const QString& value, bool alert, QWidget*
     QFont f = v->font();
     f.setBold(true);
     v->setFont(f);
-    if (alert) v->setStyleSheet(QStringLiteral("color: %1;").arg(css(AppTheme::current().error)));
+    if (alert) v->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(AppTheme::current().error)));
     column->addWidget(v);
     return box;
 }
@@ -287,9 +285,9 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
     frame->setObjectName(QStringLiteral("depotCard"));
     frame->setProperty("selectedDepot", selected);
     frame->setStyleSheet(QStringLiteral("QFrame#depotCard { background: %1; border: %2px solid %3; border-radius: 14px; }")
-                             .arg(css(adaptiveSurface(this)))
+                             .arg(cssColor(adaptiveSurface(this)))
                              .arg(selected ? 2 : 1)
-                             .arg(css(selected ? theme.primary : depotui::outline(this))));
+                             .arg(cssColor(selected ? theme.primary : depotui::outline(this))));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 14, 16, 10);
     layout->setSpacing(10);
@@ -303,7 +301,7 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
     tile->setPixmap(depotui::iconPixmap(main ? HomeIcon::storefront : HomeIcon::factory,
                                         main ? theme.primary : depotui::tertiary(this), 24));
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                            .arg(css(main ? depotui::primaryContainer(this) : depotui::tertiaryContainer(this))));
+                            .arg(cssColor(main ? depotui::primaryContainer(this) : depotui::tertiaryContainer(this))));
     head->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -377,7 +375,7 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
 
     auto* divider = new QFrame(frame);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(depotui::outline(this))));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(depotui::outline(this))));
     layout->addWidget(divider);
 
     // Foot: staff strip and the open button.
@@ -428,7 +426,7 @@ bool DepotManagementScreen::confirm(const QString& title, const QString& message
     yes->setObjectName(QStringLiteral("confirmButton"));
     if (destructive)
         yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                               .arg(css(AppTheme::current().error), css(AppTheme::current().onError)));
+                               .arg(cssColor(AppTheme::current().error), cssColor(AppTheme::current().onError)));
     QPushButton* cancel = box.addButton(tr3("Annuler", "Cancel", "إلغاء"), QMessageBox::RejectRole);
     cancel->setProperty("flat", true);
     emit dialogOpened(&box);

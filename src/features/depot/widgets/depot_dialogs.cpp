@@ -46,7 +46,7 @@ DepotAssignUserDialog::DepotAssignUserDialog(const QList<User>& candidates, cons
         option->setObjectName(QStringLiteral("candidate%1").arg(n));
         option->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border-radius: 8px; }"
                                              "QPushButton:hover { background: %1; }")
-                                  .arg(depotui::css(adaptiveMutedSurface(this))));
+                                  .arg(cssColor(adaptiveMutedSurface(this))));
         option->setMinimumHeight(52);
         auto* row = new QHBoxLayout(option);
         row->setContentsMargins(8, 4, 8, 4);

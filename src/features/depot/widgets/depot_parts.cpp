@@ -47,18 +47,6 @@ QColor tertiaryContainer(const QWidget* context)
 
 QColor outline(const QWidget* context) { return adaptiveBorder(context); }
 
-QColor withAlpha(const QColor& color, double opacity)
-{
-    QColor c = color;
-    c.setAlphaF(opacity);
-    return c;
-}
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
-}
-
 QPixmap iconPixmap(HomeIcon icon, const QColor& color, int size)
 {
     return homeIcon(icon, color, size).pixmap(size, size);
@@ -128,7 +116,7 @@ DepotPanel::DepotPanel(HomeIcon icon, const QString& title, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("depotPanel"));
     setStyleSheet(QStringLiteral("QFrame#depotPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(css(adaptiveSurface(parent)), css(outline(parent))));
+                      .arg(cssColor(adaptiveSurface(parent)), cssColor(outline(parent))));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 14);
     layout->setSpacing(10);
@@ -160,7 +148,7 @@ DepotKpiTile::DepotKpiTile(HomeIcon icon, const QString& label, QWidget* parent)
 {
     setObjectName(QStringLiteral("depotKpi"));
     setStyleSheet(QStringLiteral("QFrame#depotKpi { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(css(adaptiveSurface(parent)), css(outline(parent))));
+                      .arg(cssColor(adaptiveSurface(parent)), cssColor(outline(parent))));
     setMinimumHeight(64);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -198,9 +186,9 @@ void DepotKpiTile::setValue(const QString& value, Tone tone, bool toneValue)
     tone_ = tone;
     const QColor c = toneColor(this, tone);
     iconLabel_->setPixmap(iconPixmap(icon_, c, 20));
-    iconLabel_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(css(withAlpha(c, 0.12))));
+    iconLabel_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(withOpacity(c, 0.12))));
     value_->setText(value);
-    value_->setStyleSheet(tone != Tone::normal && toneValue ? QStringLiteral("color: %1;").arg(css(c)) : QString());
+    value_->setStyleSheet(tone != Tone::normal && toneValue ? QStringLiteral("color: %1;").arg(cssColor(c)) : QString());
 }
 
 QString DepotKpiTile::value() const { return value_->text(); }
@@ -210,7 +198,7 @@ DepotPill::DepotPill(const QString& text, const QColor& color, QWidget* parent, 
 {
     setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"
                                  " font-weight: bold; font-size: %3pt; }")
-                      .arg(css(color), css(withAlpha(color, 0.12)))
+                      .arg(cssColor(color), cssColor(withOpacity(color, 0.12)))
                       .arg(pointSize));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
@@ -311,19 +299,19 @@ void DepotMessage::present(HomeIcon icon, const QString& text, QWidget* action)
 DepotTokens DepotTokens::sync(const QWidget* context)
 {
     const ThemeData& theme = AppTheme::current();
-    const bool isDark = depotui::toneColor(context, Tone::warning) != QColor(0xFFB54708);
+    const bool isDark = depotui::dark(context);
     DepotTokens t;
     t.surface = adaptiveSurface(context);
     t.surfaceElevated = adaptiveMutedSurface(context);
     t.border = adaptiveBorder(context);
     t.accent = theme.primary;
-    t.accentSoft = withAlpha(theme.primary, 0.12);
+    t.accentSoft = withOpacity(theme.primary, 0.12);
     t.success = isDark ? QColor(0xFF34C759) : QColor(0xFF179D43);
     t.warning = isDark ? QColor(0xFFFF9500) : QColor(0xFFB54708);
     t.danger = theme.error;
-    t.dangerSoft = withAlpha(theme.error, 0.12);
+    t.dangerSoft = withOpacity(theme.error, 0.12);
     t.transfer = depotui::tertiary(context);
-    t.transferSoft = withAlpha(t.transfer, 0.12);
+    t.transferSoft = withOpacity(t.transfer, 0.12);
     t.textPrimary = theme.onSurface;
     t.textSecondary = isDark ? theme.onSurface.darker(125) : theme.onSurface.lighter(160);
     t.textMuted = adaptiveMutedText(context);
@@ -339,7 +327,7 @@ DepotSheet::DepotSheet(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     outer->setSpacing(14);
     auto* handle = new QFrame(this);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(tokens_.border)));
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(cssColor(tokens_.border)));
     outer->addWidget(handle, 0, Qt::AlignHCenter);
     content_ = new QVBoxLayout;
     content_->setSpacing(14);

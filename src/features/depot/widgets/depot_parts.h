@@ -21,8 +21,6 @@ QColor primaryContainer(const QWidget* context);
 QColor tertiary(const QWidget* context);
 QColor tertiaryContainer(const QWidget* context);
 QColor outline(const QWidget* context);
-QColor withAlpha(const QColor& color, double opacity);
-QString css(const QColor& color);
 QPixmap iconPixmap(HomeIcon icon, const QColor& color, int size = 20);
 // A pencil and two opposite arrows, drawn in one colour.
 QIcon pencilIcon(const QColor& color);

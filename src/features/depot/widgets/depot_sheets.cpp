@@ -2,25 +2,24 @@
 
 #include "core/bootstrap/app_providers.h"
 #include "core/constants/store_details.h"
-#include "core/l10n/app_localizations.h"
 #include "core/helpers/value_helpers.h"
+#include "core/l10n/app_localizations.h"
 #include "features/depot/providers/depot_provider.h"
+#include "features/home/widgets/home_icons.h"
+#include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QButtonGroup>
-#include <QPainter>
-#include <QStyle>
 #include <QFrame>
-#include <QScrollArea>
-#include "features/home/widgets/home_icons.h"
-#include "ui/shell/message_bar.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -35,21 +34,6 @@ QString money(double value)
 QString qty(double value)
 {
     return value == std::floor(value) ? QString::number(static_cast<qlonglong>(value)) : QString::number(value, 'f', 2);
-}
-
-QColor successColor(const QWidget* w)
-{
-    return w->palette().color(QPalette::Window).lightness() < 128 ? QColor(0xFF34C759) : QColor(0xFF179D43);
-}
-
-QColor warningColor(const QWidget* w)
-{
-    return w->palette().color(QPalette::Window).lightness() < 128 ? QColor(0xFFFF9500) : QColor(0xFFB54708);
-}
-
-QColor dangerColor(const QWidget*)
-{
-    return AppTheme::current().error;
 }
 
 }  // namespace depotui
@@ -74,7 +58,7 @@ QLabel* errorLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, depotui::dangerColor(parent));
+    p.setColor(QPalette::WindowText, AppTheme::current().error);
     label->setPalette(p);
     label->setWordWrap(true);
     label->hide();
@@ -169,8 +153,8 @@ LevelPicker::LevelPicker(const Product& product, const DepotTokens& tokens, QWid
                               "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 12px;"
                               " padding: 6px 14px; }"
                               "QPushButton:checked { background: %3; color: %4; border: 1px solid %4; font-weight: bold; }")
-                              .arg(depotui::css(tokens.textPrimary), depotui::css(tokens.border),
-                                   depotui::css(tokens.accentSoft), depotui::css(tokens.accent));
+                              .arg(cssColor(tokens.textPrimary), cssColor(tokens.border),
+                                   cssColor(tokens.accentSoft), cssColor(tokens.accent));
     auto add = [&](int level, const QString& label) {
         auto* chip = new QPushButton(label, this);
         chip->setCheckable(true);
@@ -203,7 +187,7 @@ QLabel* heading(const QString& text, const DepotTokens& tokens, QWidget* parent)
     QFont f = l->font();
     f.setWeight(QFont::DemiBold);
     l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(tokens.textSecondary)));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(tokens.textSecondary)));
     return l;
 }
 
@@ -219,7 +203,7 @@ QWidget* sheetHead(const QPixmap& icon, const QColor& tint, const QString& title
     tile->setFixedSize(42, 42);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(icon);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(depotui::css(tint)));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(cssColor(tint)));
     row->addWidget(tile);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -230,7 +214,7 @@ QWidget* sheetHead(const QPixmap& icon, const QColor& tint, const QString& title
     t->setFont(f);
     texts->addWidget(t);
     auto* s = new QLabel(subtitle, head);
-    s->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(tokens.textSecondary)));
+    s->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(tokens.textSecondary)));
     s->setMinimumWidth(10);
     texts->addWidget(s);
     row->addLayout(texts, 1);
@@ -243,14 +227,14 @@ QString filledStyle(const QColor& background)
     return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; padding: 11px;"
                           " font-weight: bold; }"
                           "QPushButton:disabled { background: %2; }")
-        .arg(depotui::css(background), depotui::css(depotui::withAlpha(background, 0.45)));
+        .arg(cssColor(background), cssColor(withOpacity(background, 0.45)));
 }
 
 QString outlinedStyle(const DepotTokens& tokens)
 {
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 10px;"
                           " padding: 11px; }")
-        .arg(depotui::css(tokens.textPrimary), depotui::css(tokens.border));
+        .arg(cssColor(tokens.textPrimary), cssColor(tokens.border));
 }
 
 QString fieldStyle(const DepotTokens& tokens, const QColor& focus)
@@ -258,8 +242,8 @@ QString fieldStyle(const DepotTokens& tokens, const QColor& focus)
     return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; padding: 10px; }"
                           "QLineEdit:focus { border: 2px solid %4; }"
                           "QLineEdit[error=\"true\"] { border: 2px solid %5; }")
-        .arg(depotui::css(tokens.surfaceElevated), depotui::css(tokens.textPrimary), depotui::css(tokens.border),
-             depotui::css(focus), depotui::css(tokens.danger));
+        .arg(cssColor(tokens.surfaceElevated), cssColor(tokens.textPrimary), cssColor(tokens.border),
+             cssColor(focus), cssColor(tokens.danger));
 }
 
 void markError(QLineEdit* field, bool error)
@@ -292,7 +276,7 @@ SetQuantitySheet::SetQuantitySheet(const Product& product, SaveAction save, QWid
     buttons->setSpacing(10);
     auto* cancel = new QPushButton(tr3("Annuler", "Cancel", "إلغاء"), this);
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none; padding: 11px; }")
-                              .arg(depotui::css(t.accent)));
+                              .arg(cssColor(t.accent)));
     saveButton_ = new QPushButton(tr3("Enregistrer", "Save", "حفظ"), this);
     saveButton_->setObjectName(QStringLiteral("saveButton"));
     saveButton_->setStyleSheet(filledStyle(t.accent));
@@ -368,7 +352,7 @@ StockTransferSheet::StockTransferSheet(const Product& product, const Depot& sour
         names->addWidget(name);
         if (d.location && !d.location->isEmpty()) {
             auto* where = new QLabel(*d.location, option);
-            where->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.textMuted)));
+            where->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.textMuted)));
             names->addWidget(where);
         }
         row->addLayout(names, 1);
@@ -400,12 +384,12 @@ StockTransferSheet::StockTransferSheet(const Product& product, const Depot& sour
     connect(quantity_, &QLineEdit::textChanged, this, [this] { refresh(); });
     fieldRow->addWidget(quantity_, 1);
     suffix_ = new QLabel(amount);
-    suffix_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(depotui::css(t.textSecondary)));
+    suffix_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(cssColor(t.textSecondary)));
     fieldRow->addWidget(suffix_);
     amountLayout->addLayout(fieldRow);
     approx_ = new QLabel(amount);
     approx_->setAlignment(Qt::AlignCenter);
-    approx_->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.textSecondary)));
+    approx_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.textSecondary)));
     amountLayout->addWidget(approx_);
     fieldError_ = errorLabel(amount);
     amountLayout->addWidget(fieldError_);
@@ -419,20 +403,20 @@ StockTransferSheet::StockTransferSheet(const Product& product, const Depot& sour
     reviewBox_ = new QFrame(reviewPage);
     reviewBox_->setObjectName(QStringLiteral("reviewBox"));
     reviewBox_->setStyleSheet(QStringLiteral("QFrame#reviewBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                  .arg(depotui::css(t.surfaceElevated), depotui::css(t.border)));
+                                  .arg(cssColor(t.surfaceElevated), cssColor(t.border)));
     new QVBoxLayout(reviewBox_);
     reviewLayout->addWidget(reviewBox_);
     errorBox_ = new QFrame(reviewPage);
     errorBox_->setObjectName(QStringLiteral("errorBox"));
     errorBox_->setStyleSheet(QStringLiteral("QFrame#errorBox { background: %1; border-radius: 10px; }")
-                                 .arg(depotui::css(t.dangerSoft)));
+                                 .arg(cssColor(t.dangerSoft)));
     auto* errorRow = new QHBoxLayout(errorBox_);
     auto* errorIcon = new QLabel(QStringLiteral("⚠"), errorBox_);
-    errorIcon->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(depotui::css(t.danger)));
+    errorIcon->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(cssColor(t.danger)));
     errorRow->addWidget(errorIcon);
     error_ = new QLabel(errorBox_);
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.danger)));
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.danger)));
     errorRow->addWidget(error_, 1);
     errorBox_->hide();
     reviewLayout->addWidget(errorBox_);
@@ -493,14 +477,14 @@ void StockTransferSheet::refresh()
         option->setChecked(selected);
         option->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 12px;"
                                              " text-align: left; }")
-                                  .arg(depotui::css(selected ? t.transferSoft : QColor(Qt::transparent)))
+                                  .arg(cssColor(selected ? t.transferSoft : QColor(Qt::transparent)))
                                   .arg(selected ? 2 : 1)
-                                  .arg(depotui::css(selected ? t.transfer : t.border)));
+                                  .arg(cssColor(selected ? t.transfer : t.border)));
         const QColor ink = selected ? t.transfer : t.textPrimary;
         option->findChild<QLabel*>(QStringLiteral("optionIcon"))->setPixmap(depotui::iconPixmap(HomeIcon::factory, ink, 20));
-        option->findChild<QLabel*>(QStringLiteral("optionName"))->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(ink)));
+        option->findChild<QLabel*>(QStringLiteral("optionName"))->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ink)));
         auto* check = option->findChild<QLabel*>(QStringLiteral("optionCheck"));
-        check->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 13pt;").arg(depotui::css(t.transfer)));
+        check->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 13pt;").arg(cssColor(t.transfer)));
         check->setVisible(selected);
     }
     const int level = levels_ ? levels_->level() : 0;
@@ -527,11 +511,11 @@ void StockTransferSheet::refresh()
             auto* h = new QHBoxLayout(line);
             h->setContentsMargins(4, 2, 4, 2);
             auto* l = new QLabel(label, line);
-            l->setStyleSheet(QStringLiteral("color: %1;").arg(depotui::css(t.textMuted)));
+            l->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.textMuted)));
             h->addWidget(l);
             h->addStretch();
             auto* v = new QLabel(value, line);
-            v->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(depotui::css(color)));
+            v->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(cssColor(color)));
             h->addWidget(v);
             box->addWidget(line);
             line->show();
@@ -540,7 +524,7 @@ void StockTransferSheet::refresh()
         auto divider = [&] {
             auto* d = new QFrame(reviewBox_);
             d->setFixedHeight(1);
-            d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(depotui::css(t.border)));
+            d->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(cssColor(t.border)));
             box->addWidget(d);
             d->show();
         };
@@ -549,7 +533,7 @@ void StockTransferSheet::refresh()
         row(QStringLiteral("From"), source_.name, t.textSecondary);
         auto* arrow = new QLabel(QStringLiteral("↓"), reviewBox_);
         arrow->setAlignment(Qt::AlignCenter);
-        arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt; font-weight: bold;").arg(depotui::css(t.transfer)));
+        arrow->setStyleSheet(QStringLiteral("color: %1; font-size: 14pt; font-weight: bold;").arg(cssColor(t.transfer)));
         box->addWidget(arrow);
         arrow->show();
         row(QStringLiteral("To"), targets_.at(*target_).name, t.transfer);

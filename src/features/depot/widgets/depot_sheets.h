@@ -126,7 +126,4 @@ namespace depotui {
 QString money(double value);
 // A whole number without decimals, any other with 2.
 QString qty(double value);
-QColor successColor(const QWidget* w);
-QColor warningColor(const QWidget* w);
-QColor dangerColor(const QWidget* w);
 }  // namespace depotui

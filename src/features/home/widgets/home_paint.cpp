@@ -23,11 +23,6 @@ QColor blend(const QColor& a, const QColor& b, double t)
     return out;
 }
 
-QString cssColor(const QColor& c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QPainterPath topRoundedRect(const QRectF& r, qreal radius)
 {
     const qreal rad = std::min({radius, r.width() / 2, r.height()});

@@ -14,7 +14,6 @@ namespace HomePaint {
 QColor withAlpha(const QColor& color, double opacity);
 // a + (b - a) * t, channel by channel, alpha included.
 QColor blend(const QColor& a, const QColor& b, double t);
-QString cssColor(const QColor& color);
 QPainterPath topRoundedRect(const QRectF& rect, qreal radius);
 QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& logical);
 // Draws text wrapped over at most maxLines lines inside rect (from its top),

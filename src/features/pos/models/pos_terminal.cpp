@@ -17,27 +17,10 @@ bool present(const QVariantMap& row, const QString& key)
     return value.isValid() && !value.isNull();
 }
 
-bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 qint64 requiredInteger(const QVariantMap& row, const QString& key)
 {
     const QVariant value = row.value(key);
-    if (!isInteger(value)) fail(key + QStringLiteral(" must be an integer"));
+    if (!quill::isInteger(value)) fail(key + QStringLiteral(" must be an integer"));
     return value.toLongLong();
 }
 

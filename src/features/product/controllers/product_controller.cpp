@@ -1,6 +1,7 @@
 #include "features/product/controllers/product_controller.h"
 
 #include "core/database/database_helper.h"
+#include "core/helpers/value_helpers.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/product/controllers/product_sql.h"
 #include "features/product/models/model_values.h"
@@ -88,7 +89,7 @@ Product ProductController::productFromRow(const QVariantMap& row)
     p.notes = textOr(row, QStringLiteral("notes"));
     const QVariant daily = row.value(QStringLiteral("daily_price_update"));
     p.dailyPriceUpdate = daily.typeId() == QMetaType::Bool ? daily.toBool()
-        : (isNumber(daily) && daily.toLongLong() == 1);
+        : (quill::isNumber(daily) && daily.toLongLong() == 1);
     p.isActive = boolOr(row, QStringLiteral("is_active"), true);
     p.ttcPrice = doubleOr(row, QStringLiteral("ttc_price"), 0);
     p.wholesalePrice = doubleOr(row, QStringLiteral("wholesale_price"), 0);

@@ -14,23 +14,6 @@ namespace {
                                     .arg(key, QString::fromLatin1(what)).toStdString());
 }
 
-bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 }  // namespace
 
 bool isNull(const QVariant& value)
@@ -38,16 +21,11 @@ bool isNull(const QVariant& value)
     return !value.isValid() || value.isNull();
 }
 
-bool isNumber(const QVariant& value)
-{
-    return isInteger(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
 qint64 requireInt(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (isNull(value)) fail(key, "missing");
-    if (!isInteger(value)) fail(key, "not an integer");
+    if (!quill::isInteger(value)) fail(key, "not an integer");
     return value.toLongLong();
 }
 
@@ -55,7 +33,7 @@ double requireDouble(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     if (isNull(value)) fail(key, "missing");
-    if (!isNumber(value)) fail(key, "not a number");
+    if (!quill::isNumber(value)) fail(key, "not a number");
     return value.toDouble();
 }
 

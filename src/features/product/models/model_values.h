@@ -13,7 +13,6 @@
 namespace productvalues {
 
 bool isNull(const QVariant& value);
-bool isNumber(const QVariant& value);
 
 // A number of the value's own kind; a missing key or a null fails.
 qint64 requireInt(const QVariantMap& map, const QString& key);

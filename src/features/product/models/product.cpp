@@ -125,29 +125,13 @@ QVariantMap Product::toMap() const
 bool Product::parseBool(const QVariant& value, bool defaultValue)
 {
     if (isNull(value)) return defaultValue;
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong() != 0;
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("true") || text == QLatin1String("t") || text == QLatin1String("1"))
-            return true;
-        if (text == QLatin1String("false") || text == QLatin1String("f") || text == QLatin1String("0"))
-            return false;
-        return defaultValue;
-    }
-    default:
-        return defaultValue;
-    }
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (quill::isInteger(value)) return value.toLongLong() != 0;
+    if (value.typeId() != QMetaType::QString) return defaultValue;
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("t") || text == QLatin1String("1")) return true;
+    if (text == QLatin1String("false") || text == QLatin1String("f") || text == QLatin1String("0")) return false;
+    return defaultValue;
 }
 
 QString Product::generateUniqueReference()

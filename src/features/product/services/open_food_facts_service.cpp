@@ -123,7 +123,7 @@ void OpenFoodFactsService::setConfig(const Config& config)
 std::optional<QVariantMap> OpenFoodFactsService::extractProduct(const QVariantMap& answer)
 {
     const QVariant status = answer.value(QStringLiteral("status"));
-    const bool accepted = (productvalues::isNumber(status) && status.toDouble() == 1)
+    const bool accepted = (quill::isNumber(status) && status.toDouble() == 1)
         || (status.typeId() == QMetaType::QString
             && (status.toString() == QLatin1String("success") || status.toString() == QLatin1String("ok")));
     const QVariant product = answer.value(QStringLiteral("product"));

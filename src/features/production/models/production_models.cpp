@@ -7,13 +7,8 @@ namespace {
 qint64 requiredInt(const QVariantMap& map, const QString& key)
 {
     const QVariant v = map.value(key);
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort:
-        return v.toLongLong();
-    default:
-        throw std::invalid_argument(QStringLiteral("%1 must be an integer").arg(key).toStdString());
-    }
+    if (!quill::isInteger(v)) throw std::invalid_argument(QStringLiteral("%1 must be an integer").arg(key).toStdString());
+    return v.toLongLong();
 }
 
 QString text(const QVariantMap& map, const QString& key, const QString& fallback = {})

@@ -313,7 +313,7 @@ void ProductionScreen::buildHeader(QVBoxLayout* layout)
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(14);
     headerBadge_ = new Badge(Glyph::factory, palette().color(QPalette::Highlight),
-                             withAlpha(palette().color(QPalette::Highlight), 0.12), 48, this);
+                             withOpacity(palette().color(QPalette::Highlight), 0.12), 48, this);
     titleRow->addWidget(headerBadge_, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -367,8 +367,8 @@ void ProductionScreen::applyStyle()
                                        " padding: 14px 22px; font-weight: bold; font-size: 14px; }"
                                        "QPushButton:hover { background: %3; }"
                                        "QPushButton:disabled { background: %4; color: %5; }")
-                            .arg(css(primary), css(palette().color(QPalette::HighlightedText)), css(primary.darker(110)),
-                                 css(adaptiveBorder(this)), css(muted)));
+                            .arg(cssColor(primary), cssColor(palette().color(QPalette::HighlightedText)), cssColor(primary.darker(110)),
+                                 cssColor(adaptiveBorder(this)), cssColor(muted)));
     fab_->setCursor(Qt::PointingHandCursor);
     if (!searchIcon_) searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
     searchIcon_->setIcon(glyphIcon(Glyph::search, muted, 18));
@@ -380,7 +380,7 @@ void ProductionScreen::applyStyle()
                                           " font-weight: bold; font-size: 14px; }"
                                           "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
                                           "QTabBar::tab:hover:!selected { background: %3; }")
-                               .arg(css(muted), css(primary), css(withAlpha(primary, 0.06))));
+                               .arg(cssColor(muted), cssColor(primary), cssColor(withOpacity(primary, 0.06))));
     tabBar_->setIconSize(QSize(18, 18));
     for (int tab = 0; tab < tabBar_->count(); ++tab)
         tabBar_->setTabIcon(tab, glyphIcon(kTabGlyphs[tab], tab == tabBar_->currentIndex() ? primary : muted, 18));

@@ -41,22 +41,6 @@ QString quantity(double value)
 
 QString dateTime(const QDateTime& value) { return value.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
-QString css(const QColor& colour)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(colour.alphaF(), 0, 'f', 3);
-}
-
-QColor withAlpha(const QColor& colour, double opacity)
-{
-    QColor c = colour;
-    c.setAlphaF(static_cast<float>(opacity));
-    return c;
-}
-
 namespace {
 
 QColor primary(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
@@ -161,7 +145,7 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& colour)
         break;
     case Glyph::flag:
         line(5.5, 3, 5.5, 21);
-        p.setBrush(withAlpha(colour, 0.35));
+        p.setBrush(withOpacity(colour, 0.35));
         poly({{5.5, 4}, {18.5, 4}, {15.5, 8.5}, {18.5, 13}, {5.5, 13}}, true);
         break;
     case Glyph::dragHandle:
@@ -210,9 +194,9 @@ void styleFilled(QPushButton* b)
                                     " padding: 8px 16px; font-weight: bold; font-size: 14px; }"
                                     "QPushButton:hover { background: %3; }"
                                     "QPushButton:disabled { background: %4; color: %5; }")
-                         .arg(css(primary(b)), css(onPrimary(b)), css(primary(b).darker(110)),
-                              css(withAlpha(b->palette().color(QPalette::WindowText), 0.12)),
-                              css(withAlpha(b->palette().color(QPalette::WindowText), 0.38))));
+                         .arg(cssColor(primary(b)), cssColor(onPrimary(b)), cssColor(primary(b).darker(110)),
+                              cssColor(withOpacity(b->palette().color(QPalette::WindowText), 0.12)),
+                              cssColor(withOpacity(b->palette().color(QPalette::WindowText), 0.38))));
     b->setCursor(Qt::PointingHandCursor);
 }
 
@@ -222,8 +206,8 @@ void styleOutlined(QPushButton* b)
                                     " border-radius: 8px; padding: 8px 16px; font-weight: bold; font-size: 14px; }"
                                     "QPushButton:hover { background: %2; }"
                                     "QPushButton:disabled { color: %3; border-color: %3; }")
-                         .arg(css(primary(b)), css(withAlpha(primary(b), 0.08)),
-                              css(withAlpha(b->palette().color(QPalette::WindowText), 0.38))));
+                         .arg(cssColor(primary(b)), cssColor(withOpacity(primary(b), 0.08)),
+                              cssColor(withOpacity(b->palette().color(QPalette::WindowText), 0.38))));
     b->setCursor(Qt::PointingHandCursor);
 }
 
@@ -232,7 +216,7 @@ void styleText(QPushButton* b)
     b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
                                     " border-radius: 8px; padding: 8px 14px; font-weight: bold; font-size: 14px; }"
                                     "QPushButton:hover { background: %2; }")
-                         .arg(css(primary(b)), css(withAlpha(primary(b), 0.08))));
+                         .arg(cssColor(primary(b)), cssColor(withOpacity(primary(b), 0.08))));
     b->setCursor(Qt::PointingHandCursor);
 }
 
@@ -414,7 +398,7 @@ MetricCard::MetricCard(const MetricData& data, QWidget* parent) : Panel(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
-    row->addWidget(new Badge(data.icon, data.colour, withAlpha(data.colour, 0.12), 44, this), 0, Qt::AlignVCenter);
+    row->addWidget(new Badge(data.icon, data.colour, withOpacity(data.colour, 0.12), 44, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addStretch();
@@ -482,7 +466,7 @@ void StatusPill::paintEvent(QPaintEvent* event)
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(colour_, 0.10));
+        p.setBrush(withOpacity(colour_, 0.10));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
     QLabel::paintEvent(event);
@@ -511,7 +495,7 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("errorBanner"));
     const QColor red(colours::red);
     setStyleSheet(QStringLiteral("QFrame#errorBanner { background: %1; border-radius: 10px; }")
-                      .arg(css(QColor(colours::redSoft))));
+                      .arg(cssColor(QColor(colours::redSoft))));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 8, 8);
     row->setSpacing(10);
@@ -521,13 +505,13 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent)
     message_ = new QLabel(this);
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color: %1;").arg(css(red)));
+    message_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(red)));
     row->addWidget(message_, 1);
     auto* retry = new QPushButton(QStringLiteral("Retry"), this);
     retry->setObjectName(QStringLiteral("retry"));
     retry->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
                                         " padding: 6px 12px; font-weight: bold; font-size: 14px; }")
-                             .arg(css(red)));
+                             .arg(cssColor(red)));
     connect(retry, &QPushButton::clicked, this, &ErrorBanner::retryRequested);
     row->addWidget(retry);
 }

@@ -43,8 +43,6 @@ QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size, qreal devicePix
 QIcon glyphIcon(Glyph glyph, const QColor& colour, int size = 20);
 
 // Style sheet colour text with alpha.
-QString css(const QColor& colour);
-QColor withAlpha(const QColor& colour, double opacity);
 
 // Filled, outlined and text buttons in the theme's primary colour.
 void styleFilled(QPushButton* button);

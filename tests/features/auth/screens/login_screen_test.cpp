@@ -12,6 +12,7 @@
 #include "features/home/screens/desktop_home_screen.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 #include "ui/routing/pending_screen.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
@@ -32,17 +33,6 @@ namespace {
 
 const QString kNotRunning =
     "Local database is not running. Start the Quillmark PostgreSQL service, then tap Retry.";
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 4000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 int closedPort()
 {
@@ -98,7 +88,7 @@ protected:
         LoginScreen* screen = qobject_cast<LoginScreen*>(app.navigator()->currentWidget());
         EXPECT_NE(screen, nullptr);
         if (!screen) return nullptr;
-        EXPECT_TRUE(waitFor([&] { return !screen->isPreparingDatabase() && (screen->selectedDepot() || screen->databaseError()); }));
+        EXPECT_TRUE(waitFor([&] { return !screen->isPreparingDatabase() && (screen->selectedDepot() || screen->databaseError()); }, 4000));
         return screen;
     }
 
@@ -136,7 +126,7 @@ TEST_F(LoginScreenTest, ListsTheWarehousesAndRefusesAWrongPassword)
     EXPECT_EQ(screen->loginPhase(), LoginButtonPhase::Idle);
 
     submit(screen, "admin", "wrong");
-    ASSERT_TRUE(waitFor([&] { return screen->findChild<QFrame*>("userErrorCard")->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return screen->findChild<QFrame*>("userErrorCard")->isVisible(); }, 4000));
     EXPECT_EQ(screen->loginPhase(), LoginButtonPhase::Idle);
     EXPECT_EQ(screen->findChild<QFrame*>("userErrorCard")->findChild<QLabel*>("errorCardText")->text(),
               "Invalid username or password");
@@ -155,7 +145,7 @@ TEST_F(LoginScreenTest, TheAdministratorLogsInOnTheChosenWarehouseAndLandsOnHome
     ASSERT_EQ(screen->selectedDepot()->name, "Annexe");
 
     submit(screen, "  admin  ", "admin-pw");
-    ASSERT_TRUE(waitFor([&] { return app.navigator()->currentRoute() == "/home"; }));
+    ASSERT_TRUE(waitFor([&] { return app.navigator()->currentRoute() == "/home"; }, 4000));
     EXPECT_EQ(app.navigator()->routeStack(), QStringList{"/home"});
     EXPECT_NE(qobject_cast<DesktopHomeScreen*>(app.navigator()->currentWidget()), nullptr);
 
@@ -171,7 +161,7 @@ TEST_F(LoginScreenTest, TheAdministratorLogsInOnTheChosenWarehouseAndLandsOnHome
             .scalar()
             .toInt();
     };
-    ASSERT_TRUE(waitFor([&] { return openSessions() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return openSessions() == 1; }, 4000));
     EXPECT_EQ(c->execute("SELECT current_user_id FROM pos_terminals WHERE id = @id", {{"id", terminalId_}})
                   .scalar()
                   .toLongLong(),
@@ -204,7 +194,7 @@ TEST_F(LoginScreenTest, ADatabaseThatDoesNotAnswerShowsTheFriendlyTextWithRetry)
 
     TestDatabase::useForProgram(databaseName());
     retry->click();
-    ASSERT_TRUE(waitFor([&] { return !screen->isPreparingDatabase() && screen->selectedDepot().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return !screen->isPreparingDatabase() && screen->selectedDepot().has_value(); }, 4000));
     EXPECT_FALSE(screen->databaseError());
     EXPECT_FALSE(card->isVisible());
     LocalPostgresStartup::setWaitTiming(25000, 500);

@@ -6,6 +6,7 @@
 #include "features/auth/screens/forgot_password_screen.h"
 #include "features/auth/widgets/login_form_widgets.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
 
@@ -15,21 +16,6 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-
-namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(PasswordScreens, FieldChecks)
 {

@@ -2,6 +2,7 @@
 #include "features/auth/widgets/animated_typing_text.h"
 #include "features/auth/widgets/login_form_widgets.h"
 #include "features/auth/widgets/login_panels.h"
+#include "support/wait_for.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,21 +11,6 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-
-namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(DynamicGreeting, GreetsByTheHourInUsEnglish)
 {

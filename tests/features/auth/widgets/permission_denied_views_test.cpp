@@ -3,6 +3,7 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/permission_denied_views.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -12,17 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 User account(qint64 id, const QString& role)
 {

@@ -12,6 +12,7 @@
 #include "features/onboarding/widgets/onboarding_pages.h"
 #include "features/onboarding/widgets/onboarding_sidebar.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,18 +34,6 @@
 namespace {
 
 const QStringList kModules = {"pos", "hr", "delivery", "services", "facturation", "zakat"};
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 void click(QWidget* widget)
 {
@@ -127,7 +116,7 @@ TEST_F(OnboardingScreenTest, FinishingTheWizardSavesTheProfileTheSwitchesAndTheL
 
     // Location: a commune fills the postal code.
     LocationPage* location = screen.locationPage();
-    ASSERT_TRUE(waitFor([&] { return location->wilayaCombo->count() == 58; }));
+    ASSERT_TRUE(waitFor([&] { return location->wilayaCombo->count() == 58; }, 10000));
     EXPECT_FALSE(location->communeCombo->parentWidget()->isVisibleTo(&screen));
     emit location->wilayaCombo->activated(15);
     ASSERT_TRUE(location->communeCombo->parentWidget()->isVisibleTo(&screen));
@@ -162,7 +151,7 @@ TEST_F(OnboardingScreenTest, FinishingTheWizardSavesTheProfileTheSwitchesAndTheL
     EXPECT_FALSE(screen.bottomBar()->nextButton()->isEnabled());
     EXPECT_FALSE(screen.topBar()->skipButton()->isEnabled());
     EXPECT_TRUE(screen.bottomBar()->backButton()->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return finishedCount == 1; }));
+    ASSERT_TRUE(waitFor([&] { return finishedCount == 1; }, 10000));
 
     const QVariantMap r = row();
     EXPECT_EQ(r.value("store_name").toString(), "Épicerie Al Baraka");
@@ -199,13 +188,13 @@ TEST_F(OnboardingScreenTest, ALaterTerminalStartsFromTheStoredProfileAndSkipsWit
     EXPECT_EQ(screen.storeInfoPage()->name->text(), "Atlas");
     EXPECT_EQ(screen.facturationPage()->nif->text(), "42");
     EXPECT_EQ(screen.invoiceSettingsPage()->tva->text(), "9.5");
-    ASSERT_TRUE(waitFor([&] { return screen.answers().wilaya.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return screen.answers().wilaya.has_value(); }, 10000));
     EXPECT_EQ(screen.answers().wilaya->name, "Oran");
 
     bool finished = false;
     QObject::connect(&screen, &OnboardingScreen::finished, [&] { finished = true; });
     screen.topBar()->skipButton()->click();
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    ASSERT_TRUE(waitFor([&] { return finished; }, 10000));
 
     EXPECT_EQ(row(), before);
     for (const QString& module : kModules) EXPECT_FALSE(prefs().getBool(StoreFeatures::preferenceKey(module)).has_value());
@@ -231,7 +220,7 @@ TEST_F(OnboardingScreenTest, AFailedSaveShowsTheErrorAndKeepsTheWizardOpen)
     screen.storeInfoPage()->name->setText("Atlas");
     screen.bottomBar()->skipButton()->click();
 
-    ASSERT_TRUE(waitFor([&] { return !screen.isSaving(); }));
+    ASSERT_TRUE(waitFor([&] { return !screen.isSaving(); }, 10000));
     OnboardingMessageBar* bar = OnboardingMessageBar::current(&screen);
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->text().startsWith("Error saving: ")) << bar->text().toStdString();

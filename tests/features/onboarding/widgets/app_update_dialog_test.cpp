@@ -4,6 +4,7 @@
 #include "features/onboarding/services/update_checker.h"
 #include "features/onboarding/widgets/message_bar.h"
 #include "support/local_http_server.h"
+#include "support/wait_for.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 class AppUpdateDialogTest : public ::testing::Test
 {
@@ -69,7 +58,7 @@ TEST_F(AppUpdateDialogTest, TheManualCheckReportsEveryOutcome)
         answer(c.status, c.version);
         checkForUpdate(&window);
         ASSERT_EQ(OnboardingMessageBar::current(&window)->text(), "Checking for updates...");
-        ASSERT_TRUE(waitFor([&] { return OnboardingMessageBar::current(&window)->text() != "Checking for updates..."; }));
+        ASSERT_TRUE(waitFor([&] { return OnboardingMessageBar::current(&window)->text() != "Checking for updates..."; }, 10000));
         EXPECT_EQ(OnboardingMessageBar::current(&window)->text(), QString::fromUtf8(c.message));
         EXPECT_EQ(OnboardingMessageBar::current(&window)->kind(), c.kind);
         EXPECT_FALSE(dialog());
@@ -77,7 +66,7 @@ TEST_F(AppUpdateDialogTest, TheManualCheckReportsEveryOutcome)
 
     answer(200, "3.0.1");
     checkForUpdate(&window);
-    ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }, 10000));
     EXPECT_EQ(dialog()->findChild<QLabel*>("newVersionLabel")->text(), "★  New version v3.0.1 is available!");
     EXPECT_EQ(dialog()->findChild<QLabel*>("changelogLabel")->text(), "• Faster sync\n• New labels");
     EXPECT_FALSE(cachedAppUpdate()) << "the manual check leaves the remembered release alone";
@@ -87,16 +76,16 @@ TEST_F(AppUpdateDialogTest, TheSilentCheckOffersOnlyANewerRelease)
 {
     answer(200, "2.9.9");
     checkForUpdateSilent(&window);
-    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }, 10000));
     waitFor([] { return false; }, 200);
     EXPECT_FALSE(dialog());
     EXPECT_FALSE(OnboardingMessageBar::current(&window));
 
     answer(200, "3.0.1");
     checkForUpdateSilent(&window);
-    ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }, 10000));
     dialog()->laterButton()->click();
-    ASSERT_TRUE(waitFor([&] { return dialog() == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return dialog() == nullptr; }, 10000));
 
     // An empty changelog hides the list of changes.
     showAppUpdateDialog(&window, "3.0.2", "https://example.dz/setup.exe", "");
