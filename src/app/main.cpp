@@ -2,7 +2,7 @@
 // background. Nothing here may stop the program: failures are logged and
 // start-up goes on.
 
-#include "core/bootstrap/app_initializer.h"
+#include "app/app_initializer.h"
 #include "core/config/environment_file.h"
 #include "core/config/installation_settings.h"
 #include "core/services/error_logger.h"

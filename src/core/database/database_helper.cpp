@@ -7,7 +7,9 @@
 #include "core/services/error_logger.h"
 #include "core/services/secure_storage_service.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -105,12 +107,52 @@ ConnectionParams DatabaseHelper::paramsFrom(const QMap<QString, QString>& settin
     return params;
 }
 
+namespace {
+
+// Bumped whenever the shared connection is dropped (settings changed, server
+// switched): the workers' own connections are then opened again too.
+std::atomic<quint64> connectionGeneration{1};
+
+struct WorkerConnection
+{
+    std::shared_ptr<PgConnection> connection;
+    quint64 generation = 0;
+};
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
 std::shared_ptr<PgConnection> DatabaseHelper::getConnection()
 {
+    // A worker thread never shares the UI thread's connection: it gets one of
+    // its own, opened on first use and kept for the life of the thread.
+    if (!onMainThread()) {
+        thread_local WorkerConnection worker;
+        const quint64 generation = connectionGeneration.load();
+        if (worker.connection && worker.connection->isOpen() && worker.generation == generation)
+            return worker.connection;
+        worker.connection.reset();
+        worker.connection = openConfiguredConnection();
+        worker.generation = generation;
+        return worker.connection;
+    }
     {
         QMutexLocker lock(&slotMutex());
         if (sharedSlot() && sharedSlot()->isOpen()) return sharedSlot();
     }
+    std::shared_ptr<PgConnection> connection = openConfiguredConnection();
+    QMutexLocker lock(&slotMutex());
+    sharedSlot() = connection;
+    return connection;
+}
+
+std::shared_ptr<PgConnection> DatabaseHelper::openConfiguredConnection()
+{
     const ConnectionParams params = paramsFrom(getConnectionSettings());
     std::shared_ptr<PgConnection> connection;
     try {
@@ -122,8 +164,6 @@ std::shared_ptr<PgConnection> DatabaseHelper::getConnection()
         // A database created here is empty: it gets the installed schema.
         SchemaInstaller::ensureBaseSchema(*connection);
     }
-    QMutexLocker lock(&slotMutex());
-    sharedSlot() = connection;
     return connection;
 }
 
@@ -139,6 +179,7 @@ void DatabaseHelper::closeConnection()
         QMutexLocker lock(&slotMutex());
         old.swap(sharedSlot());
     }
+    connectionGeneration.fetch_add(1);
     if (old && old->isOpen()) old->close();
 }
 

@@ -32,6 +32,8 @@ class DatabaseHelper
 public:
     DatabaseHelper() = delete;
 
+    // The UI thread's shared connection; on any other thread, that thread's
+    // own connection (statements of two threads never share a session).
     static std::shared_ptr<PgConnection> getConnection();
     static std::shared_ptr<PgConnection> getNewFreshConnection();
     static void closeConnection();
@@ -70,6 +72,7 @@ public:
     static int parsePort(const QString& text);
 
 private:
+    static std::shared_ptr<PgConnection> openConfiguredConnection();
     static void ensureDatabaseCreated(const ConnectionParams& params);
 
     static std::atomic<bool> lastPingSucceeded_;

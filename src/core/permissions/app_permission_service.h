@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/permissions/permission_map.h"
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "core/permissions/permission_catalog.h"
 
 #include "core/permissions/permission_keys.h"
-#include "features/auth/models/role_permission_state.h"
+#include "core/models/role_permission_state.h"
 
 #include <QHash>
 #include <QSet>

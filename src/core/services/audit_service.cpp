@@ -4,7 +4,7 @@
 #include "core/helpers/value_helpers.h"
 #include "core/platform/platform_paths.h"
 #include "core/services/error_logger.h"
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 
 #include <QDebug>
 #include <QDir>

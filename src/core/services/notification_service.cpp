@@ -2,8 +2,6 @@
 
 #include "core/constants/store_details.h"
 #include "core/services/error_logger.h"
-#include "features/depot/providers/depot_provider.h"
-#include "features/product/providers/product_provider.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -121,9 +119,9 @@ QDateTime NotificationService::nextDailyReminderRun(const QDateTime& now)
     return next;
 }
 
-void NotificationService::scheduleDailyReminder(const DepotProvider* context, const QDateTime& now)
+void NotificationService::scheduleDailyReminder(DailyProductCount countProducts, const QDateTime& now)
 {
-    dailyContext_ = context;
+    dailyCount_ = std::move(countProducts);
     if (dailyTimer_.isActive()) return;
     const qint64 delay = std::max<qint64>(0, now.msecsTo(nextDailyReminderRun(now)));
     dailyTimer_.start(static_cast<int>(delay));
@@ -131,12 +129,17 @@ void NotificationService::scheduleDailyReminder(const DepotProvider* context, co
 
 void NotificationService::runDailyPriceCheck()
 {
+    if (!dailyCount_) return;
     try {
-        if (!dailyProducts_) dailyProducts_ = std::make_unique<ProductProvider>();
-        const qsizetype count = dailyProducts_->getDailyPriceUpdateProducts(dailyContext_.data()).size();
-        if (count == 0) return;
-        showNotification(dailyPriceUpdateId, QStringLiteral("Daily Price Update"),
-                         QStringLiteral("Please update prices for %1 products.").arg(count));
+        dailyCount_()
+            .then(this, [this](qsizetype count) {
+                if (count == 0) return;
+                showNotification(dailyPriceUpdateId, QStringLiteral("Daily Price Update"),
+                                 QStringLiteral("Please update prices for %1 products.").arg(count));
+            })
+            .onFailed(this, [](const std::exception& error) {
+                ErrorLogger::logError(error, QStringLiteral("NotificationService.scheduleDailyReminder"));
+            });
     } catch (const std::exception& error) {
         ErrorLogger::logError(error, QStringLiteral("NotificationService.scheduleDailyReminder"));
     }

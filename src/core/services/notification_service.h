@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFuture>
+#include <functional>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,8 +13,6 @@
 #include <memory>
 #include <optional>
 
-class DepotProvider;
-class ProductProvider;
 
 struct DesktopNotification
 {
@@ -72,8 +72,10 @@ public:
 
     // The daily price-update check at the next 02:31 local time, then every
     // 24 hours. Only the first call starts the timer; later calls (the home
-    // is rebuilt often) keep it and only take the newer warehouse context.
-    void scheduleDailyReminder(const DepotProvider* context,
+    // is rebuilt often) keep it and only take the newer count. The count is
+    // asked on the UI thread and answers later (its query runs on a worker).
+    using DailyProductCount = std::function<QFuture<qsizetype>()>;
+    void scheduleDailyReminder(DailyProductCount countProducts,
                                const QDateTime& now = QDateTime::currentDateTime());
     bool isDailyReminderScheduled() const { return dailyTimer_.isActive(); }
 
@@ -90,8 +92,7 @@ private:
     QSet<QString> notifiedReminderKeys_;
     QTimer dailyTimer_;
     bool dailyFirstRunDone_ = false;
-    QPointer<const DepotProvider> dailyContext_;
-    std::unique_ptr<ProductProvider> dailyProducts_;
+    DailyProductCount dailyCount_;
 };
 
 // At most one payroll notification per calendar day and run.

@@ -3,7 +3,7 @@
 #include "features/depot/screens/depot_management_screen.h"
 #include "features/production/screens/production_screen.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "features/auth/screens/change_password_screen.h"
 #include "features/auth/screens/forgot_password_screen.h"
 #include "features/auth/screens/login_screen.h"

@@ -1,6 +1,6 @@
 #include "ui/routing/route_guard.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/constants/store_features.h"
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/providers/user_provider.h"

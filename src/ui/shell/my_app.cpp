@@ -6,7 +6,7 @@
 #include "core/services/audit_service.h"
 #include "core/services/error_logger.h"
 #include "core/services/secure_storage_service.h"
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "features/auth/providers/user_provider.h"
 #include "ui/platform/tray_notifier.h"
 #include "ui/routing/app_router.h"

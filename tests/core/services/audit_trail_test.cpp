@@ -1,6 +1,6 @@
 #include "core/constants/store_details.h"
 #include "core/services/audit_service.h"
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 
 #include <QDir>
 #include <QFile>

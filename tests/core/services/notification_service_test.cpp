@@ -1,11 +1,12 @@
 #include "core/services/notification_service.h"
+#include "core/database/database_helper.h"
 #include "core/utils/assets.h"
-#include "features/depot/providers/depot_provider.h"
 #include "support/test_database.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
+#include <QtConcurrent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,15 +138,23 @@ TEST_F(DailyPriceReminderTest, OneTimerHoweverOftenItIsStarted)
     c->execute("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
                "SELECT id, @d, 5 FROM products WHERE name <> 'Unstocked'",
                {{"d", depot}});
-    DepotProvider depots;
-    depots.loadDepots();
-    ASSERT_FALSE(depots.depots().isEmpty());
-    depots.setCurrentDepot(depots.depots().first());
+    // What the home hands over: a count of the warehouse's daily-price products, on a worker.
+    const qint64 depotId = depot.toLongLong();
+    auto count = [depotId] {
+        return QtConcurrent::run([depotId]() -> qsizetype {
+            return DatabaseHelper::getConnection()
+                ->execute("SELECT count(*) FROM products p JOIN product_depot_stock s ON s.product_id = p.id "
+                          "WHERE s.depot_id = @d AND p.daily_price_update AND p.is_active",
+                          {{"d", depotId}})
+                .scalar()
+                .toLongLong();
+        });
+    };
 
     // Started by each build of the home, 200 ms before 02:31.
     auto& service = NotificationService::instance();
     const QDateTime almostDue(QDate::currentDate(), QTime(2, 30, 59, 800));
-    for (int build = 0; build < 3; ++build) service.scheduleDailyReminder(&depots, almostDue);
+    for (int build = 0; build < 3; ++build) service.scheduleDailyReminder(count, almostDue);
     EXPECT_TRUE(service.isDailyReminderScheduled());
     runEventLoopFor(700);
 
@@ -154,7 +163,7 @@ TEST_F(DailyPriceReminderTest, OneTimerHoweverOftenItIsStarted)
     EXPECT_EQ(notifier.shown, once);
 
     // A later rebuild keeps the running 24-hour timer.
-    service.scheduleDailyReminder(&depots, almostDue);
+    service.scheduleDailyReminder(count, almostDue);
     runEventLoopFor(500);
     EXPECT_EQ(notifier.shown, once);
     EXPECT_TRUE(service.isDailyReminderScheduled());

@@ -25,7 +25,7 @@ protected:
 
     void transfer(qint64 id, double quantity, int level, qint64 from, qint64 to)
     {
-        StockTransferController().transferStock(depots.get(), id, from, to, std::nullopt, quantity, level);
+        StockTransferController().transferStock(scopeOf(depots.get()), id, from, to, std::nullopt, quantity, level);
     }
 
     qint64 source = 0, target = 0;

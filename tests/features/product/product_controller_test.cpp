@@ -87,15 +87,15 @@ TEST_F(ProductControllerTest, ReadsFollowTheWarehouseScope)
     sql("DELETE FROM product_depot_stock WHERE product_id = @p", {{"p", nowhere}});
 
     auto depots = loadedDepots(mainDepot);
-    EXPECT_EQ(names(controller.getAllProducts(depots.get(), false)), QStringList({"Raw", "Here"}));
-    const auto all = controller.getAllProducts(depots.get(), false, true);
+    EXPECT_EQ(names(controller.getAllProducts(scopeOf(depots.get()), false)), QStringList({"Raw", "Here"}));
+    const auto all = controller.getAllProducts(scopeOf(depots.get()), false, true);
     EXPECT_EQ(names(all), QStringList({"Nowhere", "Raw", "There", "Here"}));
     EXPECT_EQ(byName(all, "There")->stockQuantity, 3);
-    EXPECT_TRUE(controller.getAllProducts(depots.get(), true, true).size() == 1);
+    EXPECT_TRUE(controller.getAllProducts(scopeOf(depots.get()), true, true).size() == 1);
 
     // A user bound to a warehouse only ever sees that catalogue.
     depots->applyUserScope(DepotUserScope{5, "cashier", otherDepot});
-    const auto scoped = controller.getAllProducts(depots.get(), false, true);
+    const auto scoped = controller.getAllProducts(scopeOf(depots.get()), false, true);
     EXPECT_EQ(names(scoped), QStringList({"There"}));
 
     EXPECT_EQ(names(controller.getProductsForDepot(mainDepot, 50, false)), QStringList({"Here"}))
@@ -106,9 +106,9 @@ TEST_F(ProductControllerTest, ReadsFollowTheWarehouseScope)
 
     depots->applyUserScope(std::nullopt);
     depots->setCurrentDepot(depots->depots().first());
-    EXPECT_EQ(names(controller.getProductsByCategory(1, depots.get())), QStringList({"Here", "Raw"}));
+    EXPECT_EQ(names(controller.getProductsByCategory(1, scopeOf(depots.get()))), QStringList({"Here", "Raw"}));
 
-    const auto found = controller.getProductById(there, depots.get());
+    const auto found = controller.getProductById(there, scopeOf(depots.get()));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->stockQuantity, 0) << "no row in the current warehouse";
     EXPECT_EQ(found->collisage.size(), 0);
@@ -118,7 +118,7 @@ TEST_F(ProductControllerTest, ReadsFollowTheWarehouseScope)
     EXPECT_FALSE(inactive->isActive);
     EXPECT_FALSE(controller.getProductById(12345).has_value());
     EXPECT_EQ(names(controller.getInactiveProducts()), QStringList({"Raw"}));
-    EXPECT_THROW(controller.getAllProducts(nullptr, false), std::runtime_error);
+    EXPECT_THROW(controller.getAllProducts(DepotScope{}, false), std::runtime_error);
 }
 
 TEST_F(ProductControllerTest, UpdateKeepsStockAndRecordsDailyPrices)
@@ -134,7 +134,7 @@ TEST_F(ProductControllerTest, UpdateKeepsStockAndRecordsDailyPrices)
 
     p.sellingPrice = 120;
     p.stockQuantity = 999;
-    controller.updateProduct(depots.get(), p);
+    controller.updateProduct(scopeOf(depots.get()), p);
     EXPECT_TRUE(sql("SELECT 1 FROM price_history").isEmpty());
     EXPECT_EQ(storeTotal(id), 10);
     EXPECT_EQ(sql("SELECT creation_date FROM products WHERE id = @p", {{"p", id}}).scalar().toDateTime(), created);
@@ -143,7 +143,7 @@ TEST_F(ProductControllerTest, UpdateKeepsStockAndRecordsDailyPrices)
     p.dailyPriceUpdate = true;
     p.sellingPrice = 130;
     p.collisage.clear();
-    controller.updateProduct(depots.get(), p);
+    controller.updateProduct(scopeOf(depots.get()), p);
     const auto prices = sql("SELECT old_price, new_price, description FROM price_history").rows;
     ASSERT_EQ(prices.size(), 1);
     EXPECT_EQ(prices[0]["old_price"].toDouble(), 120);
@@ -153,22 +153,22 @@ TEST_F(ProductControllerTest, UpdateKeepsStockAndRecordsDailyPrices)
 
     Product ghost = p;
     ghost.id = 4242;
-    EXPECT_THROW(controller.updateProduct(depots.get(), ghost), std::runtime_error);
+    EXPECT_THROW(controller.updateProduct(scopeOf(depots.get()), ghost), std::runtime_error);
 }
 
 TEST_F(ProductControllerTest, DeleteRemovesTheGraphOrRefusesWithHistory)
 {
     auto depots = loadedDepots();
-    EXPECT_NO_THROW(controller.deleteProduct(depots.get(), 999));
+    EXPECT_NO_THROW(controller.deleteProduct(scopeOf(depots.get()), 999));
     const qint64 gone = add(makeProduct("Gone", "G1", 2, {6}), mainDepot);
-    controller.deleteProduct(depots.get(), gone);
+    controller.deleteProduct(scopeOf(depots.get()), gone);
     EXPECT_TRUE(sql("SELECT 1 FROM products WHERE id = @p", {{"p", gone}}).isEmpty());
     EXPECT_TRUE(sql("SELECT 1 FROM collisage_levels WHERE product_id = @p", {{"p", gone}}).isEmpty());
 
     const qint64 kept = add(makeProduct("Kept", "K1", 2), mainDepot);
-    controller.setDepotStock(depots.get(), kept, mainDepot, 5);
+    controller.setDepotStock(scopeOf(depots.get()), kept, mainDepot, 5);
     try {
-        controller.deleteProduct(depots.get(), kept);
+        controller.deleteProduct(scopeOf(depots.get()), kept);
         FAIL() << "a product with history is refused";
     } catch (const SqlError& error) {
         EXPECT_TRUE(error.isForeignKeyViolation());
@@ -180,12 +180,12 @@ TEST_F(ProductControllerTest, SetDepotStockConvertsCumulativelyAndRecordsTheChan
 {
     auto depots = loadedDepots();
     const qint64 id = add(makeProduct("Yaourt", "Y1", 10, {6, 12}), mainDepot);
-    controller.setDepotStock(depots.get(), id, mainDepot, 3, 2);
+    controller.setDepotStock(scopeOf(depots.get()), id, mainDepot, 3, 2);
     EXPECT_EQ(depotStock(id, mainDepot), 216) << "3 cartons of 12 packs of 6";
-    controller.setDepotStock(depots.get(), id, otherDepot, 2, 1);
+    controller.setDepotStock(scopeOf(depots.get()), id, otherDepot, 2, 1);
     EXPECT_EQ(depotStock(id, otherDepot), 12);
     EXPECT_EQ(storeTotal(id), 228);
-    controller.setDepotStock(depots.get(), id, otherDepot, 12);
+    controller.setDepotStock(scopeOf(depots.get()), id, otherDepot, 12);
 
     const auto rows = history(id);
     ASSERT_EQ(rows.size(), 3);
@@ -199,9 +199,9 @@ TEST_F(ProductControllerTest, SetDepotStockConvertsCumulativelyAndRecordsTheChan
     Product weighed = makeProduct("Fromage", "F1", 0, {10});
     weighed.isWeighted = true;
     const qint64 w = add(weighed, mainDepot);
-    controller.setDepotStock(depots.get(), w, mainDepot, 1.25, 1);
+    controller.setDepotStock(scopeOf(depots.get()), w, mainDepot, 1.25, 1);
     EXPECT_EQ(depotStock(w, mainDepot), 1.25);
-    EXPECT_THROW(controller.setDepotStock(depots.get(), 777, mainDepot, 1), std::runtime_error);
+    EXPECT_THROW(controller.setDepotStock(scopeOf(depots.get()), 777, mainDepot, 1), std::runtime_error);
 }
 
 TEST_F(ProductControllerTest, SearchMatchesTextsLiterally)
@@ -220,13 +220,13 @@ TEST_F(ProductControllerTest, SearchMatchesTextsLiterally)
     const qint64 offId = add(off, mainDepot);
     sql("UPDATE products SET is_active = false WHERE id = @p", {{"p", offId}});
 
-    EXPECT_TRUE(controller.searchProducts("   ", depots.get(), 100).isEmpty());
-    EXPECT_EQ(names(controller.searchProducts("100%", depots.get(), 100)), QStringList({"Savon 100%"}));
-    EXPECT_EQ(names(controller.searchProducts("l_d", depots.get(), 100)), QStringList({"Gel_douche"}));
-    EXPECT_EQ(names(controller.searchProducts("savon", depots.get(), 100)), QStringList({"Savon 100%", "Savon 1000"}));
-    EXPECT_EQ(names(controller.searchProducts("savon", depots.get(), 1)), QStringList({"Savon 100%"}));
-    EXPECT_EQ(controller.searchProducts("savon", depots.get(), 100, false).size(), 3);
-    const auto byLevel = controller.searchProducts("ROUGE", depots.get(), 100);
+    EXPECT_TRUE(controller.searchProducts("   ", scopeOf(depots.get()), 100).isEmpty());
+    EXPECT_EQ(names(controller.searchProducts("100%", scopeOf(depots.get()), 100)), QStringList({"Savon 100%"}));
+    EXPECT_EQ(names(controller.searchProducts("l_d", scopeOf(depots.get()), 100)), QStringList({"Gel_douche"}));
+    EXPECT_EQ(names(controller.searchProducts("savon", scopeOf(depots.get()), 100)), QStringList({"Savon 100%", "Savon 1000"}));
+    EXPECT_EQ(names(controller.searchProducts("savon", scopeOf(depots.get()), 1)), QStringList({"Savon 100%"}));
+    EXPECT_EQ(controller.searchProducts("savon", scopeOf(depots.get()), 100, false).size(), 3);
+    const auto byLevel = controller.searchProducts("ROUGE", scopeOf(depots.get()), 100);
     ASSERT_EQ(byLevel.size(), 1);
     EXPECT_EQ(byLevel.first().id, biscuit);
     EXPECT_EQ(byLevel.first().collisage.size(), 1);
@@ -255,7 +255,7 @@ TEST_F(ProductControllerTest, BarcodeLookupFindsEveryKindOfCode)
         {"ALT-555", 0, false, 7}, {"CART-99", 2, false, 7},
     };
     for (const auto& hit : hits) {
-        const auto match = ProductController::getProductByBarcode(hit.code, depots.get());
+        const auto match = ProductController::getProductByBarcode(hit.code, scopeOf(depots.get()));
         ASSERT_TRUE(match) << hit.code;
         EXPECT_EQ(match->product.id, alpha) << hit.code;
         EXPECT_EQ(match->level, hit.level) << hit.code;
@@ -265,15 +265,15 @@ TEST_F(ProductControllerTest, BarcodeLookupFindsEveryKindOfCode)
         EXPECT_EQ(match->product.variants.size(), 1) << hit.code;
     }
     for (const char* miss : {"", "555", "ALT-55", "CART", "Fragile", "3333", "alt-555", "111"})
-        EXPECT_FALSE(ProductController::getProductByBarcode(miss, depots.get())) << miss;
+        EXPECT_FALSE(ProductController::getProductByBarcode(miss, scopeOf(depots.get()))) << miss;
 }
 
 TEST_F(ProductControllerTest, StockHistoryAndInventoryValues)
 {
     auto depots = loadedDepots();
     const qint64 id = add(makeProduct("Riz", "R1", 0, {12}), mainDepot);
-    controller.setDepotStock(depots.get(), id, mainDepot, 5);
-    controller.setDepotStock(depots.get(), id, mainDepot, 8);
+    controller.setDepotStock(scopeOf(depots.get()), id, mainDepot, 5);
+    controller.setDepotStock(scopeOf(depots.get()), id, mainDepot, 8);
     const auto rows = controller.getStockHistory(id, mainDepot);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]["quantity"].toDouble(), 3) << "newest first";

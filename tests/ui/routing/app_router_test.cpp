@@ -1,4 +1,4 @@
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/constants/store_features.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"

@@ -6,7 +6,7 @@
 #include "core/permissions/app_permission_service.h"
 #include "core/permissions/permission_catalog.h"
 #include "core/services/mail/transactional_mail_client.h"
-#include "features/auth/models/date_values.h"
+#include "core/models/date_values.h"
 
 #include <QCryptographicHash>
 #include <QDate>

@@ -4,9 +4,9 @@
 #include "core/permissions/permission_map.h"
 #include "features/auth/models/attendance.h"
 #include "features/auth/models/payment.h"
-#include "features/auth/models/role_permission_state.h"
-#include "features/auth/models/role_record.h"
-#include "features/auth/models/user.h"
+#include "core/models/role_permission_state.h"
+#include "core/models/role_record.h"
+#include "core/models/user.h"
 
 #include <QDateTime>
 #include <QList>

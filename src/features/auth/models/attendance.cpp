@@ -1,7 +1,7 @@
 #include "features/auth/models/attendance.h"
 
 #include "core/helpers/value_helpers.h"
-#include "features/auth/models/date_values.h"
+#include "core/models/date_values.h"
 
 QString attendanceStatusText(AttendanceStatus status)
 {

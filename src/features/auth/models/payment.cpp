@@ -1,7 +1,7 @@
 #include "features/auth/models/payment.h"
 
 #include "core/helpers/value_helpers.h"
-#include "features/auth/models/date_values.h"
+#include "core/models/date_values.h"
 
 Payment Payment::fromMap(const QVariantMap& row)
 {

@@ -3,7 +3,7 @@
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/models/attendance.h"
 #include "features/auth/models/payment.h"
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "features/auth/screens/change_password_screen.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/l10n/app_localizations.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/auth_form_parts.h"

@@ -1,6 +1,6 @@
 #include "features/auth/screens/login_screen.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/config/installation_settings.h"
 #include "core/constants/store_details.h"
 #include "core/database/database_connection_messages.h"

@@ -1,6 +1,6 @@
 #include "features/auth/widgets/auth_form_parts.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/auth_icons.h"
 #include "ui/routing/navigation_keys.h"

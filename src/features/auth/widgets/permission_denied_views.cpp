@@ -1,6 +1,6 @@
 #include "features/auth/widgets/permission_denied_views.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/permissions/app_permission_service.h"
 #include "core/permissions/permission_catalog.h"
 #include "features/auth/providers/user_provider.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 #include "features/auth/widgets/overlay_dialog.h"
 
 #include <QPointer>

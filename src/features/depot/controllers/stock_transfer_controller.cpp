@@ -11,7 +11,7 @@ std::shared_ptr<PgConnection> StockTransferController::getConnection()
     return DatabaseHelper::getConnection();
 }
 
-void StockTransferController::transferStock(const DepotProvider* context, qint64 productId, qint64 fromDepotId,
+void StockTransferController::transferStock(const DepotScope& context, qint64 productId, qint64 fromDepotId,
                                             qint64 toDepotId, std::optional<qint64> userId, double quantity,
                                             int unitLevel)
 {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-class DepotProvider;
+#include "core/models/depot_scope.h"
 class PgConnection;
 
 // Moves stock of one product between two warehouses.
@@ -20,6 +20,6 @@ public:
     // at the target) all hold pieces. Throws "Product not found" or
     // "Insufficient stock in source depot"; the caller keeps the quantity
     // positive and the warehouses apart.
-    void transferStock(const DepotProvider* context, qint64 productId, qint64 fromDepotId, qint64 toDepotId,
+    void transferStock(const DepotScope& context, qint64 productId, qint64 fromDepotId, qint64 toDepotId,
                        std::optional<qint64> userId, double quantity, int unitLevel);
 };

@@ -185,3 +185,11 @@ void DepotProvider::handleTableChange(const QString& table, int)
 {
     if (table == QLatin1String("depots")) loadDepots();
 }
+
+DepotScope DepotProvider::scope() const
+{
+    DepotScope value;
+    if (const auto depot = currentDepot()) value.currentDepotId = depot->id;
+    value.scopedDepotId = scopedDepotId_;
+    return value;
+}

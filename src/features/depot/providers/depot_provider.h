@@ -2,6 +2,7 @@
 
 #include "features/depot/controllers/depot_controller.h"
 #include "features/depot/models/depot.h"
+#include "core/models/depot_scope.h"
 
 #include <QMap>
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     const std::optional<QString>& error() const { return error_; }
     const QMap<qint64, DepotOverview>& overviews() const { return overviews_; }
     std::optional<qint64> scopedDepotId() const { return scopedDepotId_; }
+    // The working and imposed warehouse as a plain value for data access.
+    DepotScope scope() const;
 
     // Stores the user and applies the scope on the event loop, after the
     // current task (loading the list first when it is empty). Binding the
@@ -81,3 +84,9 @@ private:
     std::optional<QString> boundUserKey_;
     std::optional<DepotUserScope> boundUser_;
 };
+
+// The scope of a warehouse holder, or no warehouse at all without one.
+inline DepotScope scopeOf(const DepotProvider* depots)
+{
+    return depots ? depots->scope() : DepotScope{};
+}

@@ -1,6 +1,6 @@
 #include "features/depot/screens/depot_details_screen.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/controllers/user_controller.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 #include "features/depot/models/depot.h"
 #include "features/product/models/product.h"
 

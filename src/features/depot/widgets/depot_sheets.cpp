@@ -1,6 +1,6 @@
 #include "features/depot/widgets/depot_sheets.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/constants/store_details.h"
 #include "core/helpers/value_helpers.h"
 #include "core/l10n/app_localizations.h"

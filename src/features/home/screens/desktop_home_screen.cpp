@@ -1,6 +1,6 @@
 #include "features/home/screens/desktop_home_screen.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/constants/store_details.h"
 #include "core/constants/store_features.h"
 #include "core/l10n/app_localizations.h"
@@ -222,7 +222,9 @@ void DesktopHomeScreen::loadPosTerminalName()
 void DesktopHomeScreen::prepareNotificationService()
 {
     // One timer for the whole program, however often the home is rebuilt.
-    NotificationService::instance().scheduleDailyReminder(&AppProviders::instance().depotProvider());
+    NotificationService::instance().scheduleDailyReminder([] {
+        return ProductProvider::countDailyPriceUpdateProducts(AppProviders::instance().depotProvider().scope());
+    });
 }
 
 // ---------------------------------------------------------------------------

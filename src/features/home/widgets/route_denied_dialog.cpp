@@ -1,6 +1,6 @@
 #include "features/home/widgets/route_denied_dialog.h"
 
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/providers/user_provider.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/helpers/value_helpers.h"
-#include "features/depot/providers/depot_provider.h"
+
 #include "features/product/controllers/product_sql.h"
 #include "features/product/models/model_values.h"
 
@@ -38,11 +38,10 @@ std::shared_ptr<PgConnection> ProductController::getConnection()
     return DatabaseHelper::getConnection();
 }
 
-qint64 ProductController::workingDepotId(const DepotProvider* context)
+qint64 ProductController::workingDepotId(const DepotScope& context)
 {
-    const auto depot = context ? context->currentDepot() : std::nullopt;
-    if (!depot) throw std::runtime_error("No depot available");
-    return depot->id;
+    if (!context.currentDepotId) throw std::runtime_error("No depot available");
+    return *context.currentDepotId;
 }
 
 QString ProductController::containsPattern(const QString& text)
@@ -122,9 +121,9 @@ QVariantMap ProductController::levelFromRow(const QVariantMap& row)
     };
 }
 
-bool ProductController::allowAllDepots(const DepotProvider* context, bool allDepots)
+bool ProductController::allowAllDepots(const DepotScope& context, bool allDepots)
 {
-    return allDepots && !(context && context->scopedDepotId());
+    return allDepots && !context.scopedDepotId;
 }
 
 QList<Product> ProductController::readProducts(PgConnection& connection, const QString& sql,
@@ -161,7 +160,7 @@ void ProductController::attachCollisageAndVariants(PgConnection& connection, QLi
     }
 }
 
-QList<Product> ProductController::getAllProducts(const DepotProvider* context, bool dailyPriceUpdate,
+QList<Product> ProductController::getAllProducts(const DepotScope& context, bool dailyPriceUpdate,
                                                  bool allDepots)
 {
     auto connection = getConnection();
@@ -198,7 +197,7 @@ QList<Product> ProductController::getProductsForDepot(qint64 depotId, int limit,
                          {QStringLiteral("skip_out_of_stock"), skipOutOfStock}});
 }
 
-std::optional<Product> ProductController::getProductById(qint64 id, const DepotProvider* context,
+std::optional<Product> ProductController::getProductById(qint64 id, const DepotScope& context,
                                                          PgConnection* ctx)
 {
     std::shared_ptr<PgConnection> held;
@@ -206,7 +205,7 @@ std::optional<Product> ProductController::getProductById(qint64 id, const DepotP
         held = getConnection();
         ctx = held.get();
     }
-    const QVariant depotId = context ? QVariant(workingDepotId(context)) : QVariant();
+    const QVariant depotId = context.currentDepotId ? QVariant(*context.currentDepotId) : QVariant();
     const QueryResult rows = ctx->execute(
         QStringLiteral("SELECT %1 FROM products p "
                        "LEFT JOIN product_depot_stock pds ON p.id = pds.product_id AND pds.depot_id = @depot_id "
@@ -229,7 +228,7 @@ std::optional<Product> ProductController::getProductById(qint64 id, const DepotP
     return product;
 }
 
-QList<Product> ProductController::getProductsByCategory(qint64 categoryId, const DepotProvider* context)
+QList<Product> ProductController::getProductsByCategory(qint64 categoryId, const DepotScope& context)
 {
     auto connection = getConnection();
     const QString sql = QStringLiteral(

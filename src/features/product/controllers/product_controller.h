@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-class DepotProvider;
+#include "core/models/depot_scope.h"
 class PgConnection;
 
 // What a scanned or typed code stands for: the product, the packaging level
@@ -30,28 +30,28 @@ public:
     static std::shared_ptr<PgConnection> getConnection();
 
     // Reads.
-    QList<Product> getAllProducts(const DepotProvider* context, bool dailyPriceUpdate, bool allDepots = false);
+    QList<Product> getAllProducts(const DepotScope& context, bool dailyPriceUpdate, bool allDepots = false);
     QList<Product> getProductsForDepot(qint64 depotId, int limit, bool skipOutOfStock);
     // `ctx` is an open transaction of the caller; without `context` the
     // product's stock reads 0.
-    std::optional<Product> getProductById(qint64 id, const DepotProvider* context = nullptr,
+    std::optional<Product> getProductById(qint64 id, const DepotScope& context = {},
                                           PgConnection* ctx = nullptr);
-    QList<Product> getProductsByCategory(qint64 categoryId, const DepotProvider* context);
+    QList<Product> getProductsByCategory(qint64 categoryId, const DepotScope& context);
     QList<Product> getInactiveProducts();
 
     // Writes; each runs in one transaction and mirrors after the commit.
     qint64 addProduct(Product& product, std::optional<qint64> depotId);
-    void updateProduct(const DepotProvider* context, const Product& product);
-    void deleteProduct(const DepotProvider* context, qint64 id);
+    void updateProduct(const DepotScope& context, const Product& product);
+    void deleteProduct(const DepotScope& context, qint64 id);
     // Replaces the warehouse's stock with `quantity` counted in `level`.
-    void setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId, double quantity,
+    void setDepotStock(const DepotScope& context, qint64 productId, qint64 depotId, double quantity,
                        int level = 0);
 
     // Search and barcode lookup. The search never fails on a statement error
     // (it logs and returns nothing).
-    QList<Product> searchProducts(const QString& query, const DepotProvider* context, int limit,
+    QList<Product> searchProducts(const QString& query, const DepotScope& context, int limit,
                                   bool depotCatalogueOnly = true);
-    static std::optional<BarcodeMatch> getProductByBarcode(const QString& barcode, const DepotProvider* context);
+    static std::optional<BarcodeMatch> getProductByBarcode(const QString& barcode, const DepotScope& context);
 
     // Stock history and inventory values.
     QList<QVariantMap> getStockHistory(qint64 productId, qint64 depotId);
@@ -61,7 +61,7 @@ public:
     QList<QVariantMap> getProductInventoryDetails();
 
     // The id of the working warehouse; throws when there is none.
-    static qint64 workingDepotId(const DepotProvider* context);
+    static qint64 workingDepotId(const DepotScope& context);
     // A product built from a row of the product column list.
     static Product productFromRow(const QVariantMap& row);
     static QVariantMap levelFromRow(const QVariantMap& row);
@@ -69,7 +69,7 @@ public:
     static QString containsPattern(const QString& text);
 
 private:
-    static bool allowAllDepots(const DepotProvider* context, bool allDepots);
+    static bool allowAllDepots(const DepotScope& context, bool allDepots);
     static void attachCollisageAndVariants(PgConnection& connection, QList<Product>& products);
     static QList<Product> readProducts(PgConnection& connection, const QString& sql, const QVariantMap& params);
     static void insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product);

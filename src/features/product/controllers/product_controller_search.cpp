@@ -7,7 +7,7 @@
 
 #include <QDebug>
 
-QList<Product> ProductController::searchProducts(const QString& query, const DepotProvider* context, int limit,
+QList<Product> ProductController::searchProducts(const QString& query, const DepotScope& context, int limit,
                                                  bool depotCatalogueOnly)
 {
     if (query.trimmed().isEmpty()) return {};
@@ -51,7 +51,7 @@ QList<Product> ProductController::searchProducts(const QString& query, const Dep
 }
 
 std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString& barcode,
-                                                                   const DepotProvider* context)
+                                                                   const DepotScope& context)
 {
     if (barcode.isEmpty()) return std::nullopt;
     const qint64 depotId = workingDepotId(context);

@@ -132,7 +132,7 @@ qint64 ProductController::addProduct(Product& product, std::optional<qint64> dep
     return newId;
 }
 
-void ProductController::updateProduct(const DepotProvider* context, const Product& product)
+void ProductController::updateProduct(const DepotScope& context, const Product& product)
 {
     auto connection = getConnection();
     try {
@@ -179,7 +179,7 @@ void ProductController::updateProduct(const DepotProvider* context, const Produc
     SupabaseCrudMirror::instance().mirrorProductGraphInBackground(product);
 }
 
-void ProductController::deleteProduct(const DepotProvider* context, qint64 id)
+void ProductController::deleteProduct(const DepotScope& context, qint64 id)
 {
     auto connection = getConnection();
     std::optional<Product> deleted = connection->transaction([&](PgConnection& c) {
@@ -197,7 +197,7 @@ void ProductController::deleteProduct(const DepotProvider* context, qint64 id)
     SupabaseCrudMirror::instance().deleteProductGraphInBackground(id);
 }
 
-void ProductController::setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId,
+void ProductController::setDepotStock(const DepotScope& context, qint64 productId, qint64 depotId,
                                       double quantity, int level)
 {
     auto connection = getConnection();

@@ -9,6 +9,7 @@
 #include "features/depot/providers/depot_provider.h"
 
 #include <QDebug>
+#include <QtConcurrent>
 #include <QMetaObject>
 #include <stdexcept>
 
@@ -72,7 +73,7 @@ auto ProductProvider::runWrite(F&& work) -> decltype(work())
 void ProductProvider::reloadProducts(const DepotProvider* context)
 {
     try {
-        products_ = controller_.getAllProducts(context, false, allDepots_);
+        products_ = controller_.getAllProducts(scopeOf(context), false, allDepots_);
     } catch (const std::exception& failure) {
         error_ = textOf(failure);
     }
@@ -91,7 +92,7 @@ void ProductProvider::loadProducts(const DepotProvider* context, std::optional<b
 {
     if (isLoading_) return;
     if (allDepots) allDepots_ = *allDepots;
-    runLoad(true, [&] { return controller_.getAllProducts(context, false, allDepots_); });
+    runLoad(true, [&] { return controller_.getAllProducts(scopeOf(context), false, allDepots_); });
 }
 
 void ProductProvider::loadDZDProducts(qint64 depotId, int limit, bool skipOutOfStock)
@@ -104,20 +105,20 @@ void ProductProvider::searchProducts(const DepotProvider* context, const QString
 {
     if (isLoading_ || query.isEmpty()) return;
     runLoad(false, [&] {
-        return controller_.searchProducts(query, context, 100, depotCatalogueOnly && !allDepots_);
+        return controller_.searchProducts(query, scopeOf(context), 100, depotCatalogueOnly && !allDepots_);
     });
 }
 
 void ProductProvider::getProductByCategory(const DepotProvider* context, qint64 categoryId)
 {
     if (isLoading_) return;
-    runLoad(true, [&] { return controller_.getProductsByCategory(categoryId, context); });
+    runLoad(true, [&] { return controller_.getProductsByCategory(categoryId, scopeOf(context)); });
 }
 
 std::optional<Product> ProductProvider::getProductById(const DepotProvider* context, qint64 id)
 {
     try {
-        auto product = controller_.getProductById(id, context);
+        auto product = controller_.getProductById(id, scopeOf(context));
         if (product) {
             selectedProduct_ = product;
             emit changed();
@@ -131,14 +132,26 @@ std::optional<Product> ProductProvider::getProductById(const DepotProvider* cont
 
 std::optional<Product> ProductProvider::getProductByBarcode(const DepotProvider* context, const QString& barcode)
 {
-    const auto match = ProductController::getProductByBarcode(barcode, context);
+    const auto match = ProductController::getProductByBarcode(barcode, scopeOf(context));
     return match ? std::optional<Product>(match->product) : std::nullopt;
+}
+
+QFuture<qsizetype> ProductProvider::countDailyPriceUpdateProducts(const DepotScope& scope)
+{
+    return QtConcurrent::run([scope]() -> qsizetype {
+        try {
+            return ProductController().getAllProducts(scope, true).size();
+        } catch (const std::exception& failure) {
+            qWarning().noquote() << QStringLiteral("Error fetching daily price update products: ") + textOf(failure);
+            return 0;
+        }
+    });
 }
 
 QList<Product> ProductProvider::getDailyPriceUpdateProducts(const DepotProvider* context)
 {
     try {
-        return controller_.getAllProducts(context, true);
+        return controller_.getAllProducts(scopeOf(context), true);
     } catch (const std::exception& failure) {
         qWarning().noquote() << QStringLiteral("Error fetching daily price update products: ") + textOf(failure);
         return {};
@@ -188,7 +201,7 @@ qint64 ProductProvider::addProduct(const DepotProvider* context, Product& produc
 
 void ProductProvider::saveProduct(const DepotProvider* context, const Product& product)
 {
-    controller_.updateProduct(context, product);
+    controller_.updateProduct(scopeOf(context), product);
     AuditService::instance().log(QStringLiteral("update"), QStringLiteral("Updated product ") + product.name,
                                  QString::number(product.id), QStringLiteral("product"), product.toMap());
 }
@@ -205,7 +218,7 @@ void ProductProvider::deleteProduct(const DepotProvider* context, qint64 id)
 {
     runWrite([&] {
         try {
-            controller_.deleteProduct(context, id);
+            controller_.deleteProduct(scopeOf(context), id);
             AuditService::instance().log(QStringLiteral("delete"), QStringLiteral("Deleted product #%1").arg(id),
                                          QString::number(id), QStringLiteral("product"));
         } catch (const SqlError& error) {
@@ -227,7 +240,7 @@ void ProductProvider::reactivateProduct(const DepotProvider* context, Product& p
     emit changed();
     try {
         product.isActive = true;
-        controller_.updateProduct(context, product);
+        controller_.updateProduct(scopeOf(context), product);
         reloadProducts(context);
     } catch (const std::exception& failure) {
         error_ = QStringLiteral("Failed to reactivate Product: ") + textOf(failure);
@@ -245,7 +258,7 @@ bool ProductProvider::toggleFavorable(const DepotProvider* context, Product& pro
     const QStringList tagsBefore = product.tags;
     product.toggleFavorableTag();
     try {
-        controller_.updateProduct(context, product);
+        controller_.updateProduct(scopeOf(context), product);
         const bool now = product.isFavorable();
         AuditService::instance().log(
             QStringLiteral("update"),
@@ -277,7 +290,7 @@ void ProductProvider::adjustStock(const DepotProvider* context, qint64 productId
         if (!(quantity > 0)) fail(QStringLiteral("Quantity must be positive"));
         auto connection = DatabaseHelper::getConnection();
         const QVariant historyId = connection->transaction([&](PgConnection& c) {
-            const auto product = controller_.getProductById(productId, context, &c);
+            const auto product = controller_.getProductById(productId, scopeOf(context), &c);
             if (!product) fail(QStringLiteral("Product %1 not found").arg(productId));
             const double pieces = product->stockPieces(level, quantity);
             const QVariantMap pair{{QStringLiteral("product_id"), productId}, {QStringLiteral("depot_id"), depotId}};
@@ -330,7 +343,7 @@ void ProductProvider::setDepotStock(const DepotProvider* context, qint64 product
                                     int level)
 {
     runWrite([&] {
-        controller_.setDepotStock(context, productId, depotId, quantity, level);
+        controller_.setDepotStock(scopeOf(context), productId, depotId, quantity, level);
         error_.reset();
         reloadDepotProducts(depotId);
     });
@@ -340,7 +353,7 @@ void ProductProvider::transferStock(const DepotProvider* context, qint64 fromDep
                                     double quantity, qint64 toDepotId, std::optional<qint64> userId)
 {
     runWrite([&] {
-        StockTransferController().transferStock(context, productId, fromDepotId, toDepotId, userId, quantity, level);
+        StockTransferController().transferStock(scopeOf(context), productId, fromDepotId, toDepotId, userId, quantity, level);
         error_.reset();
         reloadDepotProducts(fromDepotId);
     });

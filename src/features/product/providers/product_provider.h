@@ -2,6 +2,7 @@
 
 #include "features/product/controllers/product_controller.h"
 
+#include <QFuture>
 #include <QObject>
 #include <optional>
 
@@ -35,6 +36,8 @@ public:
     std::optional<Product> getProductById(const DepotProvider* context, qint64 id);
     static std::optional<Product> getProductByBarcode(const DepotProvider* context, const QString& barcode);
     QList<Product> getDailyPriceUpdateProducts(const DepotProvider* context);
+    // The same count, asked on a worker; a failure counts none.
+    static QFuture<qsizetype> countDailyPriceUpdateProducts(const DepotScope& scope);
     std::optional<QString> getCachedProductName(qint64 id) const;
     QList<Product> fetchInactiveProducts();
 

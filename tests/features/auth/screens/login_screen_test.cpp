@@ -1,4 +1,4 @@
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/database/database_helper.h"
 #include "core/services/server/local_postgres_startup.h"
 #include "features/auth/controllers/user_controller.h"

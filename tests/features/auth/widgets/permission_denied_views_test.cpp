@@ -1,4 +1,4 @@
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/permission_denied_views.h"

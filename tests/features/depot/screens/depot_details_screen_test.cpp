@@ -1,4 +1,4 @@
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/screens/depot_details_screen.h"

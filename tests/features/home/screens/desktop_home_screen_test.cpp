@@ -1,4 +1,4 @@
-#include "core/bootstrap/app_providers.h"
+#include "app/app_providers.h"
 #include "core/constants/store_features.h"
 #include "core/services/notification_service.h"
 #include "core/services/shared_preferences_service.h"

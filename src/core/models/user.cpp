@@ -1,8 +1,8 @@
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 
 #include "core/helpers/value_helpers.h"
 #include "core/permissions/app_permission_service.h"
-#include "features/auth/models/date_values.h"
+#include "core/models/date_values.h"
 
 #include <QHash>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "features/auth/models/attendance.h"
 #include "features/auth/models/payment.h"
-#include "features/auth/models/user.h"
+#include "core/models/user.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

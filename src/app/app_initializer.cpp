@@ -1,4 +1,4 @@
-#include "core/bootstrap/app_initializer.h"
+#include "app/app_initializer.h"
 
 #include "core/constants/store_details.h"
 #include "core/constants/store_features.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/permissions/permission_map.h"
-#include "features/auth/models/role_record.h"
+#include "core/models/role_record.h"
 
 #include <QList>
 #include <QMap>

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         ProductController controller;
         auto pick = [&](int step) { return 1 + int(QRandomGenerator::global()->bounded(count / step)) * step; };
         auto hit = [&](const QString& code, int level) {
-            const auto match = ProductController::getProductByBarcode(code, &depots);
+            const auto match = ProductController::getProductByBarcode(code, depots.scope());
             return match && match->level == level;
         };
         measure("barcode: product barcode", rounds,
@@ -140,13 +140,13 @@ int main(int argc, char** argv)
                 [&](int) { return hit(QStringLiteral("PV%1").arg(pick(20) + 19), 0); });
         measure("barcode: unknown code", rounds, [&](int) { return !hit(QStringLiteral("NOPE%1").arg(pick(1)), 0); });
         measure("search: one product's name (100)", rounds,
-                [&](int) { return !controller.searchProducts(QStringLiteral("Produit %1 ").arg(pick(1)), &depots, 100).isEmpty(); });
+                [&](int) { return !controller.searchProducts(QStringLiteral("Produit %1 ").arg(pick(1)), depots.scope(), 100).isEmpty(); });
         measure("search: common word (100)", rounds,
-                [&](int) { return controller.searchProducts(QStringLiteral("savon"), &depots, 100).size() == 100; });
+                [&](int) { return controller.searchProducts(QStringLiteral("savon"), depots.scope(), 100).size() == 100; });
         measure("search: common word (12)", rounds,
-                [&](int) { return controller.searchProducts(QStringLiteral("savon"), &depots, 12).size() == 12; });
+                [&](int) { return controller.searchProducts(QStringLiteral("savon"), depots.scope(), 12).size() == 12; });
         measure("search: no match (100)", rounds,
-                [&](int) { return controller.searchProducts(QStringLiteral("zzqx"), &depots, 100).isEmpty(); });
+                [&](int) { return controller.searchProducts(QStringLiteral("zzqx"), depots.scope(), 100).isEmpty(); });
     } catch (const std::exception& error) {
         QTextStream(stderr) << "Benchmark failed: " << error.what() << "\n";
         status = 1;

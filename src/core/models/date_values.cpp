@@ -1,4 +1,4 @@
-#include "features/auth/models/date_values.h"
+#include "core/models/date_values.h"
 
 #include "core/helpers/value_helpers.h"
 

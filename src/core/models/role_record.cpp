@@ -1,4 +1,4 @@
-#include "features/auth/models/role_record.h"
+#include "core/models/role_record.h"
 
 #include "core/helpers/value_helpers.h"
 #include "core/permissions/app_permission_service.h"

@@ -1,0 +1,123 @@
+#include "bench_support.h"
+
+#include "core/data/transaction_controller.h"
+#include "core/database/database_helper.h"
+#include "core/database/schema_installer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+ConnectionParams serverParams(const QString& database)
+{
+    ConnectionParams params;
+    params.host = qEnvironmentVariable("QUILL_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+    params.port = qEnvironmentVariableIntValue("QUILL_TEST_PGPORT");
+    params.username = qEnvironmentVariable("QUILL_TEST_PGUSER", QStringLiteral("quill_test"));
+    params.password = qEnvironmentVariable("QUILL_TEST_PGPASSWORD");
+    params.database = database;
+    return params;
+}
+
+double statusKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix(field);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').first().toDouble();
+    }
+    return 0;
+}
+
+}  // namespace
+
+ScratchDatabase::ScratchDatabase(const QString& prefix)
+    : name_(QStringLiteral("%1_%2").arg(prefix).arg(QRandomGenerator::global()->bounded(1u << 30)))
+{
+    auto admin = PgConnection::open(serverParams(QStringLiteral("postgres")));
+    admin->execute(QStringLiteral("CREATE DATABASE \"%1\"").arg(name_));
+    auto store = PgConnection::open(params());
+    SchemaInstaller::ensureBaseSchema(*store);
+    const ConnectionParams p = params();
+    DatabaseHelper::saveFullConnectionSettings(p.database, p.host, p.password, p.port, p.username);
+    // The upgrade scripts, as start-up runs them (indexes among them).
+    TransactionController().initServiceSchema();
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    DatabaseHelper::closeConnection();
+    try {
+        auto admin = PgConnection::open(serverParams(QStringLiteral("postgres")));
+        admin->execute(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name_));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "could not drop %s: %s\n", qPrintable(name_), error.what());
+    }
+}
+
+ConnectionParams ScratchDatabase::params() const
+{
+    return serverParams(name_);
+}
+
+std::shared_ptr<PgConnection> ScratchDatabase::open() const
+{
+    return PgConnection::open(params());
+}
+
+QList<double> time(int rounds, const std::function<void(int)>& work)
+{
+    QList<double> times;
+    for (int n = 0; n < rounds; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        work(n);
+        times << timer.nsecsElapsed() / 1e6;
+    }
+    return times;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty()) return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype mid = values.size() / 2;
+    return values.size() % 2 ? values.at(mid) : (values.at(mid - 1) + values.at(mid)) / 2;
+}
+
+double max(const QList<double>& values)
+{
+    return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+double report(const QString& name, double value, const QString& unit)
+{
+    QTextStream(stdout) << QStringLiteral("bench: %1 %2 %3\n").arg(name).arg(value, 0, 'f', 3).arg(unit);
+    return value;
+}
+
+void reportRatio(const QString& name, double ours, double bare)
+{
+    QTextStream(stdout) << QStringLiteral("bench: %1 ratio %2\n").arg(name).arg(bare > 0 ? ours / bare : 0, 0, 'f', 2);
+}
+
+double peakMemoryMiB()
+{
+    return statusKiB("VmHWM:") / 1024.0;
+}
+
+double currentMemoryMiB()
+{
+    return statusKiB("VmRSS:") / 1024.0;
+}
+
+}  // namespace bench

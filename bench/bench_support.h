@@ -1,0 +1,54 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: the throwaway database they run
+// in, timing with medians, and the one output format scripts/bench.sh
+// prints:
+//
+//   bench: <name> <median> <unit>
+//   bench: <name> ratio <r>        (against a bare form measured in the same run)
+
+#include "core/database/pg_connection.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace bench {
+
+// Creates a fresh database on the server given by QUILL_TEST_PGHOST,
+// QUILL_TEST_PGPORT, QUILL_TEST_PGUSER and QUILL_TEST_PGPASSWORD, installs
+// the base schema and the upgrade scripts, and points the program's
+// connection settings at it. The database is dropped when the object goes.
+class ScratchDatabase
+{
+public:
+    explicit ScratchDatabase(const QString& prefix);
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& name() const { return name_; }
+    ConnectionParams params() const;
+    // A connection of its own, outside the program's shared one.
+    std::shared_ptr<PgConnection> open() const;
+
+private:
+    QString name_;
+};
+
+// Runs work `rounds` times and returns the times in milliseconds.
+QList<double> time(int rounds, const std::function<void(int)>& work);
+double median(QList<double> values);
+double max(const QList<double>& values);
+
+// Prints one figure line and returns the value.
+double report(const QString& name, double value, const QString& unit);
+void reportRatio(const QString& name, double ours, double bare);
+
+// Peak resident memory of this process so far, in MiB.
+double peakMemoryMiB();
+// Resident memory now, in MiB.
+double currentMemoryMiB();
+
+}  // namespace bench
