@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
 
@@ -108,6 +111,54 @@ double report(const QString& name, double value, const QString& unit)
 void reportRatio(const QString& name, double ours, double bare)
 {
     QTextStream(stdout) << QStringLiteral("bench: %1 ratio %2\n").arg(name).arg(bare > 0 ? ours / bare : 0, 0, 'f', 2);
+}
+
+struct StallMeter::State
+{
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double longest = 0;
+};
+
+StallMeter::StallMeter() : state_(std::make_unique<State>())
+{
+    state_->clock.start();
+    state_->timer.setInterval(10);
+    state_->timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&state_->timer, &QTimer::timeout, [s = state_.get()] {
+        const qint64 now = s->clock.nsecsElapsed();
+        // The gap beyond the timer's own 10 ms is time the loop was blocked.
+        s->longest = std::max(s->longest, (now - s->last) / 1e6 - 10.0);
+        s->last = now;
+    });
+    reset();
+    state_->timer.start();
+}
+
+StallMeter::~StallMeter() = default;
+
+void StallMeter::reset()
+{
+    state_->last = state_->clock.nsecsElapsed();
+    state_->longest = 0;
+}
+
+double StallMeter::longestStallMs() const
+{
+    return std::max(0.0, state_->longest);
+}
+
+double waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs) return timeoutMs;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!done()) QThread::usleep(200);
+    }
+    return clock.nsecsElapsed() / 1e6;
 }
 
 double peakMemoryMiB()

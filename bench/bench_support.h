@@ -46,6 +46,25 @@ double max(const QList<double>& values);
 double report(const QString& name, double value, const QString& unit);
 void reportRatio(const QString& name, double ours, double bare);
 
+// Watches the event loop with a 10 ms timer and keeps the largest gap
+// between two ticks: how long the window could not answer.
+class StallMeter
+{
+public:
+    StallMeter();
+    ~StallMeter();
+    void reset();
+    double longestStallMs() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Runs the event loop until done() is true or timeoutMs passes; returns the
+// time it took in milliseconds (timeoutMs when it never became true).
+double waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
+
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
 // Resident memory now, in MiB.

@@ -138,8 +138,8 @@ void LocalPostgresStartup::tryPgCtlStart(int port)
                                         QStringLiteral("-o"), QStringLiteral("-p") + QString::number(port),
                                         QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("30"),
                                         QStringLiteral("-l"), logFile};
-            const ProcessOutcome outcome = PrivilegedProcess::run(
-                controlTool(root), arguments, root + QStringLiteral("/pgsql/bin"), account);
+            // The data folder is the one place its owner can always enter.
+            const ProcessOutcome outcome = PrivilegedProcess::run(controlTool(root), arguments, data, account);
             if (outcome.exitCode == 0) {
                 ErrorLogger::logInfo(QStringLiteral("Started PostgreSQL via pg_ctl at ") + root, kContext);
                 return;
