@@ -148,7 +148,7 @@ TEST(LocalPostgresStartup, StartsTheFirstUsableRootWithTheControlToolArguments)
     EXPECT_TRUE(incomplete.calls().isEmpty());
     ASSERT_EQ(complete.calls().size(), 1);
     EXPECT_EQ(complete.calls().first(),
-              QStringList({complete.root + "/pgsql/bin", "start", "-D", complete.data(), "-o",
+              QStringList({complete.data(), "start", "-D", complete.data(), "-o",
                            "-p" + QString::number(port), "-w", "-t", "30", "-l",
                            PlatformPaths::logDir() + "/postgres.log", "pid:no"}));
     EXPECT_EQ(log.infos(), QStringList{"Started PostgreSQL via pg_ctl at " + complete.root});
