@@ -135,25 +135,33 @@ CREATE TABLE IF NOT EXISTS product_depot_stock (
 CREATE INDEX IF NOT EXISTS idx_product_depot_stock_depot_id ON product_depot_stock (depot_id);
 
 -- Keeps products.stock_quantity equal to the sum of the product's
--- warehouse quantities.
+-- warehouse quantities. It applies each row's change to the total instead of
+-- summing the rows again: under READ COMMITTED a sum misses what a
+-- concurrent transaction changed in another warehouse, while a relative
+-- update waits for the product row and adds to its latest value. A row
+-- whose quantity did not change leaves the product row alone.
 CREATE OR REPLACE FUNCTION update_total_stock() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF TG_OP = 'UPDATE' OR TG_OP = 'DELETE' THEN
-        UPDATE products
-           SET stock_quantity = COALESCE((SELECT SUM(s.quantity)
-                                            FROM product_depot_stock s
-                                           WHERE s.product_id = OLD.product_id), 0)
-         WHERE id = OLD.product_id;
-    END IF;
-    IF TG_OP = 'INSERT' OR TG_OP = 'UPDATE' THEN
-        IF TG_OP = 'INSERT' OR NEW.product_id IS DISTINCT FROM OLD.product_id THEN
-            UPDATE products
-               SET stock_quantity = COALESCE((SELECT SUM(s.quantity)
-                                                FROM product_depot_stock s
-                                               WHERE s.product_id = NEW.product_id), 0)
+    IF TG_OP = 'INSERT' THEN
+        IF COALESCE(NEW.quantity, 0) <> 0 THEN
+            UPDATE products SET stock_quantity = COALESCE(stock_quantity, 0) + NEW.quantity
              WHERE id = NEW.product_id;
         END IF;
+    ELSIF TG_OP = 'DELETE' THEN
+        IF COALESCE(OLD.quantity, 0) <> 0 THEN
+            UPDATE products SET stock_quantity = COALESCE(stock_quantity, 0) - OLD.quantity
+             WHERE id = OLD.product_id;
+        END IF;
+    ELSIF NEW.product_id IS DISTINCT FROM OLD.product_id THEN
+        UPDATE products SET stock_quantity = COALESCE(stock_quantity, 0) - COALESCE(OLD.quantity, 0)
+         WHERE id = OLD.product_id;
+        UPDATE products SET stock_quantity = COALESCE(stock_quantity, 0) + COALESCE(NEW.quantity, 0)
+         WHERE id = NEW.product_id;
+    ELSIF NEW.quantity IS DISTINCT FROM OLD.quantity THEN
+        UPDATE products
+           SET stock_quantity = COALESCE(stock_quantity, 0) + (COALESCE(NEW.quantity, 0) - COALESCE(OLD.quantity, 0))
+         WHERE id = NEW.product_id;
     END IF;
     RETURN NULL;
 END;

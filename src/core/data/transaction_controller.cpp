@@ -178,6 +178,8 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.9.3"), QStringLiteral("assets/data/migrate_2.9.2_to_2.9.3.sql")},
         {QStringLiteral("2.9.4"), QStringLiteral("assets/data/migrate_2.9.3_to_2.9.4.sql")},
         {QStringLiteral("2.9.6"), QStringLiteral("assets/data/migrate_2.9.5_to_2.9.6.sql")},
+        {QStringLiteral("2.9.7"), QStringLiteral("assets/data/migrate_2.9.6_to_2.9.7.sql")},
+        {QStringLiteral("2.9.8"), QStringLiteral("assets/data/migrate_2.9.7_to_2.9.8.sql")},
     };
 }
 

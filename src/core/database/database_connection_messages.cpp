@@ -17,6 +17,23 @@ bool DatabaseConnectionMessages::isConnectionRefused(const QString& errorText)
            || text.contains(QLatin1String("timeout expired"));
 }
 
+bool DatabaseConnectionMessages::isConnectionLost(const QString& errorText)
+{
+    // libpq's and the server's words for a session that went away under a
+    // statement (server restart, terminated backend, dropped network).
+    static const char* const markers[] = {
+        "server closed the connection unexpectedly", "terminating connection due to administrator command",
+        "no connection to the server", "could not receive data from server", "could not send data to server",
+        "connection to server was lost", "the database system is shutting down",
+        "the database system is starting up", "the database system is in recovery mode",
+    };
+    const QString text = errorText.toLower();
+    for (const char* marker : markers) {
+        if (text.contains(QLatin1String(marker))) return true;
+    }
+    return false;
+}
+
 QString DatabaseConnectionMessages::friendly(const QString& errorText)
 {
     if (isDatabaseCorrupted(errorText))
@@ -24,6 +41,9 @@ QString DatabaseConnectionMessages::friendly(const QString& errorText)
                               "it repairs a damaged new installation automatically.");
     if (isConnectionRefused(errorText))
         return QStringLiteral("Local database is not running. Start the Quillmark PostgreSQL service, then tap Retry.");
+    if (isConnectionLost(errorText))
+        return QStringLiteral("The connection to the database was lost. Check that the Quillmark PostgreSQL service "
+                              "is running, then try again.");
     const QLatin1String socket("SocketException: ");
     if (errorText.startsWith(socket)) return errorText.mid(socket.size());
     const QLatin1String login("Error logging in: ");

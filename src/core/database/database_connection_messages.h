@@ -10,4 +10,6 @@ public:
     static QString friendly(const QString& errorText);
     static bool isConnectionRefused(const QString& errorText);
     static bool isDatabaseCorrupted(const QString& errorText);
+    // The session went away under a statement (server restarted or stopped).
+    static bool isConnectionLost(const QString& errorText);
 };

@@ -1,5 +1,6 @@
 #include "core/database/pg_connection.h"
 
+#include "core/database/database_connection_messages.h"
 #include "core/database/named_params.h"
 
 #include <QDate>
@@ -368,6 +369,14 @@ std::shared_ptr<PgConnection> PgConnection::open(const ConnectionParams& params)
     return connection;
 }
 
+QString PgConnection::endpoint() const
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    if (!conn_) return QString();
+    return QStringLiteral("%1:%2/%3").arg(QString::fromUtf8(PQhost(conn_)), QString::fromUtf8(PQport(conn_)),
+                                          QString::fromUtf8(PQdb(conn_)));
+}
+
 bool PgConnection::isOpen() const
 {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
@@ -389,6 +398,42 @@ bool PgConnection::inTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+namespace {
+
+bool isRollback(const QString& sql)
+{
+    return sql.trimmed().compare(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) == 0;
+}
+
+bool isCommit(const QString& sql)
+{
+    return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool PgConnection::connectionLost() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_BAD;
+}
+
+SqlError PgConnection::lostConnectionError(const SqlError& cause)
+{
+    // The user sees the connection text; the client's own words stay in the
+    // detail for the log.
+    const QString original = cause.detail().isEmpty() ? cause.text() : cause.detail();
+    return SqlError(DatabaseConnectionMessages::friendly(cause.message()), QString(), original);
+}
+
+void PgConnection::reconnect()
+{
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        throw SqlError(DatabaseConnectionMessages::friendly(message), QString(), message);
+    }
+}
+
 QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params, int timeoutMs)
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
@@ -401,8 +446,58 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
         auto it = params.constFind(name);
         if (it == params.constEnd())
             throw SqlError(QStringLiteral("Missing value for SQL parameter @%1").arg(name));
-        bound << pgcodec::encode(it.value());
+        pgcodec::Bound value = pgcodec::encode(it.value());
+        // Text goes to the server as a C string: a NUL would silently cut
+        // the value short.
+        if (!value.isNull && !value.binary && value.text.contains('\0'))
+            throw SqlError(QStringLiteral("Text value for @%1 contains a NUL character").arg(name),
+                           QStringLiteral("22021"));
+        bound << std::move(value);
     }
+    const QByteArray text = named.sql.toUtf8();
+    if (text.contains('\0'))
+        throw SqlError(QStringLiteral("SQL text contains a NUL character"), QStringLiteral("22021"));
+
+    if (connectionLost()) {
+        if (transactionLost_) {
+            // The server rolled the transaction back when the connection
+            // went: a ROLLBACK has nothing left to do, anything else of that
+            // transaction must not run on its own.
+            if (isRollback(sql)) {
+                transactionLost_ = false;
+                try { reconnect(); } catch (const SqlError&) {}
+                return QueryResult();
+            }
+            if (isCommit(sql)) transactionLost_ = false;
+            throw SqlError(QStringLiteral("Transaction failed and was rolled back"), QStringLiteral("25P02"));
+        }
+        reconnect();
+    }
+
+    const bool insideTransaction = inTransaction();
+    try {
+        return run(text, bound, timeoutMs);
+    } catch (const SqlError& error) {
+        if (!connectionLost()) throw;
+        // Only a statement outside a transaction may run again: inside one,
+        // the statements before it went with the connection.
+        if (insideTransaction) {
+            transactionLost_ = true;
+            throw lostConnectionError(error);
+        }
+    }
+    reconnect();
+    try {
+        return run(text, bound, timeoutMs);
+    } catch (const SqlError& error) {
+        if (connectionLost()) throw lostConnectionError(error);
+        throw;
+    }
+}
+
+QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs)
+{
+    const int count = int(bound.size());
     QVector<unsigned int> types(count);
     QVector<const char*> values(count);
     QVector<int> lengths(count);
@@ -413,10 +508,15 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
         lengths[k] = int(bound[k].text.size());
         formats[k] = bound[k].binary ? 1 : 0;
     }
-    const QByteArray text = named.sql.toUtf8();
+
     if (!PQsendQueryParams(conn_, text.constData(), count, types.constData(), values.constData(),
-                           lengths.constData(), formats.constData(), 0))
-        throwResultError(nullptr, conn_);
+                           lengths.constData(), formats.constData(), 0)) {
+        // A failed send may leave a result behind; the next statement must
+        // not find it.
+        const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        throw SqlError(message.isEmpty() ? QStringLiteral("Unknown database error") : message);
+    }
 
     if (timeoutMs > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -443,6 +543,11 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
     while (PGresult* r = PQgetResult(conn_)) {
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (!error && keepRows_) {
+                *keepRows_ = PgRows::adopt(r);
+                out = QueryResult();
+                continue;
+            }
             if (!error) {
                 out = QueryResult();
                 const int fields = PQnfields(r);
@@ -474,16 +579,40 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
     return out;
 }
 
+PgRows PgConnection::query(const QString& sql, const QVariantMap& params, int timeoutMs)
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    PgRows rows;
+    keepRows_ = &rows;
+    try {
+        execute(sql, params, timeoutMs);
+    } catch (...) {
+        keepRows_ = nullptr;
+        throw;
+    }
+    keepRows_ = nullptr;
+    return rows;
+}
+
 void PgConnection::executeScript(const QString& script)
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
     if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
     const QByteArray text = script.toUtf8();
-    PGresult* r = PQexec(conn_, text.constData());
-    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
-        throwResultError(r, conn_);
-    PQclear(r);
+    if (text.contains('\0'))
+        throw SqlError(QStringLiteral("SQL text contains a NUL character"), QStringLiteral("22021"));
+    if (connectionLost() && !transactionLost_) reconnect();
+    // A script is not run twice: the statements before a break stay done.
+    try {
+        PGresult* r = PQexec(conn_, text.constData());
+        const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
+            throwResultError(r, conn_);
+        PQclear(r);
+    } catch (const SqlError& error) {
+        if (connectionLost()) throw lostConnectionError(error);
+        throw;
+    }
 }
 
 void PgConnection::begin() { execute(QStringLiteral("BEGIN")); }

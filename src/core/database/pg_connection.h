@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/pg_rows.h"
 #include "core/database/sql_error.h"
 
 #include <QList>
@@ -8,11 +9,16 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <QVector>
 #include <functional>
 #include <memory>
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
+
+namespace pgcodec {
+struct Bound;
+}
 
 // Where and how to connect. Connections always use TCP and no TLS.
 struct ConnectionParams
@@ -62,8 +68,16 @@ public:
     // Runs one statement with "@name" parameters, always bound. Values:
     // null, bool, integers, double, text, QDate/QTime/QDateTime, QByteArray
     // (bytea), lists (arrays) and maps (json). A name missing from params
-    // is an error. timeoutMs > 0 cancels the statement after that time.
+    // is an error, and so is a text value holding a NUL character.
+    // timeoutMs > 0 cancels the statement after that time.
+    // When the connection turns out broken (a server restart), a statement
+    // outside a transaction reconnects and runs once more; inside a
+    // transaction the failure propagates. A connection failure that remains
+    // carries the user's text of DatabaseConnectionMessages.
     QueryResult execute(const QString& sql, const QVariantMap& params = {}, int timeoutMs = 0);
+    // As execute, but the rows stay in libpq's buffer, to be read by column
+    // index: for long results that become the caller's own types.
+    PgRows query(const QString& sql, const QVariantMap& params = {}, int timeoutMs = 0);
     // Runs a whole script (several statements, no parameters) in one round.
     void executeScript(const QString& script);
 
@@ -79,11 +93,23 @@ public:
     QRecursiveMutex& mutex() const { return mutex_; }
 
     PGconn* handle() const { return conn_; }
+    // "host:port/database" of the session; empty when closed.
+    QString endpoint() const;
     QString serverVersion() const;
 
 private:
+    QueryResult run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs);
+    bool connectionLost() const;
+    void reconnect();
+    static SqlError lostConnectionError(const SqlError& cause);
+
     PGconn* conn_ = nullptr;
     mutable QRecursiveMutex mutex_;
+    // The connection broke inside a transaction: its ROLLBACK or COMMIT is
+    // still to come.
+    bool transactionLost_ = false;
+    // Set by query() for its one statement: the result is handed over as it is.
+    PgRows* keepRows_ = nullptr;
 };
 
 template <typename F>

@@ -54,7 +54,7 @@ QString ErrorLogger::currentStackTrace()
     char** symbols = backtrace_symbols(frames, count);
     if (!symbols) return QString();
     QStringList lines;
-    for (int n = 1; n < count; ++n) lines << QStringLiteral("#%1 %2").arg(n - 1).arg(QString::fromLocal8Bit(symbols[n]));
+    for (int n = 1; n < count; ++n) lines << QStringLiteral("#%1 %2").arg(QString::number(n - 1), QString::fromLocal8Bit(symbols[n]));
     std::free(symbols);
     return lines.join(QLatin1Char('\n'));
 }

@@ -31,7 +31,7 @@ QString FileUtils::saveImage(const QString& file, const QString& productId)
     const QFileInfo source(file);
     const QString extension = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
     const QString target = QDir(folder).filePath(
-        QStringLiteral("%1_%2%3").arg(productId).arg(QDateTime::currentMSecsSinceEpoch()).arg(extension));
+        QStringLiteral("%1_%2%3").arg(productId, QString::number(QDateTime::currentMSecsSinceEpoch()), extension));
     QFile in(file);
     if (!in.copy(target)) {
         throw std::runtime_error(QStringLiteral("Failed to save image to %1: %2")

@@ -11,12 +11,18 @@
 #include "features/pos/screens/device_not_activated_screen.h"
 #include "ui/routing/app_route_observer.h"
 #include "ui/routing/current_terminal.h"
-#include "ui/routing/pending_screen.h"
 #include "ui/routing/route_guard.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
+#include "ui/widgets/placeholder_view.h"
+#include "core/l10n/app_localizations.h"
+#include "ui/routing/navigation_keys.h"
 
 #include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -63,7 +69,64 @@ const QList<std::pair<QString, QString>>& pendingScreens()
     return screens;
 }
 
+using Builder = std::function<QWidget*(MyApp& app, const QVariant& arguments)>;
+
+// The screens that exist, by route.
+const QList<std::pair<QString, Builder>>& builtScreens()
+{
+    static const QList<std::pair<QString, Builder>> screens = {
+        {QStringLiteral("/login"),
+         [](MyApp&, const QVariant& arguments) -> QWidget* {
+             CurrentTerminal::takeRouteArgument(arguments);
+             return new LoginScreen;
+         }},
+        {QStringLiteral("/forgot-password"), [](MyApp&, const QVariant&) -> QWidget* { return new ForgotPasswordScreen; }},
+        {QStringLiteral("/change-password"), [](MyApp&, const QVariant&) -> QWidget* { return new ChangePasswordScreen; }},
+        {QStringLiteral("/home"), [](MyApp& app, const QVariant&) -> QWidget* { return new DesktopHomeScreen(app); }},
+        {QStringLiteral("/deviceNotActivated"),
+         [](MyApp& app, const QVariant&) -> QWidget* {
+             auto* screen = new DeviceNotActivatedScreen(AppProviders::instance().posProvider());
+             AppNavigator* navigator = app.navigator();
+             QObject::connect(screen, &DeviceNotActivatedScreen::activated, navigator,
+                              [navigator] { navigator->replaceTop(QStringLiteral("/login")); });
+             return screen;
+         }},
+        {QStringLiteral("/depots"), [](MyApp&, const QVariant&) -> QWidget* { return new DepotManagementScreen; }},
+        {QStringLiteral("/production"), [](MyApp&, const QVariant&) -> QWidget* { return new ProductionScreen; }},
+    };
+    return screens;
+}
+
+// A page naming a screen still to come, with a way back when there is a
+// page below it.
+QWidget* pendingScreen(const QString& screenName)
+{
+    auto* page = new ui::PlaceholderView(screenName,
+                                         tr3("Cet écran n'est pas encore disponible.", "This screen is not available yet.",
+                                             "هذه الشاشة غير متوفرة بعد."),
+                                         std::nullopt, true);
+    page->setObjectName(QStringLiteral("pendingScreen"));
+    page->setProperty("pendingScreenName", screenName);
+    QPointer<ui::PlaceholderView> guard(page);
+    QObject::connect(page, &ui::PlaceholderView::backRequested, page, [guard] {
+        if (AppNavigator* navigator = navigatorOf(guard); navigator && navigator->canPop()) navigator->pop();
+    });
+    page->backButton()->hide();
+    QTimer::singleShot(0, page, [guard] {
+        AppNavigator* navigator = navigatorOf(guard);
+        guard->backButton()->setVisible(navigator && navigator->canPop() && navigator->currentWidget() == guard);
+    });
+    return page;
+}
+
 }  // namespace
+
+QWidget* AppRouter::buildScreen(const QString& route, MyApp& app, const QVariant& arguments)
+{
+    for (const auto& [name, build] : builtScreens())
+        if (name == route) return build(app, arguments);
+    return nullptr;
+}
 
 void AppRouter::buildRoutes(MyApp& app)
 {
@@ -72,24 +135,12 @@ void AppRouter::buildRoutes(MyApp& app)
     auto route = [navigator](const QString& name, AppNavigator::ScreenFactory build) {
         navigator->setRoute(name, RouteGuard::guarded(navigator, name, std::move(build)));
     };
-
-    route(QStringLiteral("/login"), [](const QVariant& arguments) {
-        CurrentTerminal::takeRouteArgument(arguments);
-        return new LoginScreen;
-    });
-    route(QStringLiteral("/forgot-password"), [](const QVariant&) { return new ForgotPasswordScreen; });
-    route(QStringLiteral("/change-password"), [](const QVariant&) { return new ChangePasswordScreen; });
-    route(QStringLiteral("/home"), [&app](const QVariant&) { return new DesktopHomeScreen(app); });
-    route(QStringLiteral("/deviceNotActivated"), [navigator](const QVariant&) {
-        auto* screen = new DeviceNotActivatedScreen(AppProviders::instance().posProvider());
-        QObject::connect(screen, &DeviceNotActivatedScreen::activated, navigator,
-                         [navigator] { navigator->replaceTop(QStringLiteral("/login")); });
-        return screen;
-    });
-    route(QStringLiteral("/depots"), [](const QVariant&) { return new DepotManagementScreen; });
-    route(QStringLiteral("/production"), [](const QVariant&) { return new ProductionScreen; });
+    for (const auto& entry : builtScreens()) {
+        const Builder build = entry.second;
+        route(entry.first, [&app, build](const QVariant& arguments) { return build(app, arguments); });
+    }
     for (const auto& entry : pendingScreens()) {
         const QString screen = entry.second;
-        route(entry.first, [screen](const QVariant&) { return new PendingScreen(screen); });
+        route(entry.first, [screen](const QVariant&) { return pendingScreen(screen); });
     }
 }

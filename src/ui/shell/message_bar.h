@@ -1,17 +1,7 @@
 #pragma once
 
-#include <QColor>
-#include <QString>
+// The message bar moved to the shared widgets; this name stays for the
+// callers that still use it.
+#include "ui/widgets/message_bar.h"
 
-class QWidget;
-
-// A short message at the bottom of a window, gone after a while.
-class MessageBar
-{
-public:
-    enum class Kind { Info, Success, Warning, Error };
-    static void show(QWidget* host, const QString& text, Kind kind = Kind::Info, int durationMs = 3000);
-    // The same on a background of the caller's choosing.
-    static void show(QWidget* host, const QString& text, const QColor& background, int durationMs = 3000);
-    static QColor colorFor(Kind kind);
-};
+using MessageBar = ui::MessageBar;

@@ -239,6 +239,9 @@ TEST(DatabaseConnectionMessages, FriendlyTexts)
         {"ERROR: could not read block XX001 invalid page in block 4", "The local Quillmark database is damaged."},
         {"connection to server failed: timeout expired", "Local database is not running."},
         {"password authentication failed for user \"x\"", "password authentication failed"},
+        {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally",
+         "The connection to the database was lost."},
+        {"FATAL:  terminating connection due to administrator command", "The connection to the database was lost."},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(DatabaseConnectionMessages::friendly(c.in).startsWith(c.startsWith)) << c.in;

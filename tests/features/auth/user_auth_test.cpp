@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QThread>
+#include <atomic>
+#include <thread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -311,4 +313,73 @@ TEST_F(PasswordResetTest, TheStateHolderWaitsForTheMailOffTheCallingThread)
     ASSERT_TRUE(unknown);
     EXPECT_FALSE(unknown->sent);
     EXPECT_EQ(users.error(), "No account found with that email");
+}
+
+TEST_F(PasswordResetTest, TheScreenTextSaysWhyNothingWasSent)
+{
+    insertAccount("karima", fixedHash("old-pw"), fixedSalt(), true, "cashier", "karima@example.com");
+    UserController::setMailTimeoutMs(300);
+    struct Case
+    {
+        const char* name;
+        const char* email;
+        std::function<void()> arrange;
+        PasswordResetOutcome outcome;
+        const char* text;
+    };
+    const QList<Case> cases = {
+        {"no such account", "nobody@example.com", [] {}, PasswordResetOutcome::NoAccount,
+         "No account found with that email"},
+        {"mail refused", "karima@example.com",
+         [&] { server.setHandler([](const LocalHttpServer::Request&) {
+                   return LocalHttpServer::Response{401, "{}", "application/json", 0};
+               }); },
+         PasswordResetOutcome::MailFailed, "The email could not be sent. Check your connection and try again."},
+        {"mail lost", "karima@example.com",
+         [&] { server.setHandler([](const LocalHttpServer::Request&) {
+                   return LocalHttpServer::Response{200, "{}", "application/json", 2000};
+               }); },
+         PasswordResetOutcome::MailFailed, "The email could not be sent. Check your connection and try again."},
+        {"no mail service", "karima@example.com",
+         [] { InstallationSettings::instance().setValue("mail/api_secret", QString()); },
+         PasswordResetOutcome::MailNotConfigured,
+         "The email service is not configured. Please contact your administrator."},
+    };
+    UserProvider users;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_EQ(controller.sendPasswordReset(c.email), c.outcome);
+        std::optional<bool> sent;
+        users.requestPasswordReset(c.email, [&](bool ok) { sent = ok; });
+        ASSERT_TRUE(waitFor([&] { return sent.has_value(); }, 10000));
+        EXPECT_FALSE(*sent);
+        EXPECT_EQ(users.error(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(controller.authenticate("karima", "old-pw").has_value());
+    }
+    EXPECT_EQ(UserProvider::passwordResetFailureText(PasswordResetOutcome::Sent), QString());
+}
+
+TEST_F(PasswordResetTest, ResetsFromSeveralThreadsShareTheSchemaMemoSafely)
+{
+    for (int k = 0; k < 4; ++k)
+        insertAccount(QStringLiteral("t%1").arg(k), fixedHash("old-pw"), fixedSalt(), true, "cashier",
+                      QStringLiteral("t%1@example.com").arg(k));
+    server.setHandler([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::Response{200, "{}", "application/json", 0};
+    });
+    std::atomic<int> sent{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([k, &sent] {
+            UserController::setMailTimeoutMs(5000 + k);
+            if (UserController().sendPasswordReset(QStringLiteral("t%1@example.com").arg(k))
+                == PasswordResetOutcome::Sent)
+                ++sent;
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(sent.load(), 4);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FALSE(controller.authenticate(QStringLiteral("t%1").arg(k), "old-pw").has_value());
 }

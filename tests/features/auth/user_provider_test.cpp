@@ -85,6 +85,26 @@ TEST_F(UserProviderTest, LoginPutsTheUsersRightsInForceBeforeTheUserIsShown)
     EXPECT_FALSE(provider.error().has_value());
 }
 
+TEST_F(UserProviderTest, LoginAnswersLaterAndTheLastOneAskedWins)
+{
+    QFuture<bool> older = provider.loginAsync("lina", "lina-pw");
+    QFuture<bool> newer = provider.loginAsync("admin", "admin-pw");
+    EXPECT_TRUE(provider.isLoading());
+    EXPECT_FALSE(provider.currentUser().has_value()) << "applied before the answer";
+    ASSERT_TRUE(waitFor([&] { return older.isFinished() && newer.isFinished(); }, 4000));
+    EXPECT_FALSE(older.result());
+    EXPECT_TRUE(newer.result());
+    EXPECT_EQ(provider.currentUser()->username, "admin");
+    EXPECT_FALSE(provider.isLoading());
+
+    provider.logout();
+    QFuture<bool> wrong = provider.loginAsync("admin", "nope");
+    ASSERT_TRUE(waitFor([&] { return wrong.isFinished(); }, 4000));
+    EXPECT_FALSE(wrong.result());
+    EXPECT_EQ(provider.error(), "Invalid username or password");
+    EXPECT_FALSE(provider.currentUser().has_value());
+}
+
 TEST_F(UserProviderTest, ADatabaseFailureGivesTheConnectionText)
 {
     const auto settings = DatabaseHelper::getConnectionSettings();

@@ -170,6 +170,7 @@ protected:
     {
         p.bindUser(user);
         processEvents();
+        ASSERT_TRUE(waitFor([&] { return !p.isLoading(); }));
     }
 };
 
@@ -195,7 +196,7 @@ TEST_F(DepotProviderTest, ACashierIsHeldToHisWarehouse)
     EXPECT_EQ(notified, before) << "the same binding does nothing";
 
     // His warehouse is deleted while he is bound: he moves to the main one.
-    depots.deleteDepot(third);
+    await(depots.deleteDepot(third));
     EXPECT_EQ(depots.currentDepot()->id, main);
     EXPECT_EQ(depots.scopedDepotId(), main);
 
@@ -207,7 +208,7 @@ TEST_F(DepotProviderTest, ACashierIsHeldToHisWarehouse)
     EXPECT_FALSE(depots.scopedDepotId().has_value());
     EXPECT_EQ(depots.currentDepot()->id, second);
     EXPECT_EQ(depots.selectableDepots().size(), 2);
-    depots.deleteDepot(second);
+    await(depots.deleteDepot(second));
     EXPECT_EQ(depots.currentDepot()->id, main);
 }
 
@@ -217,25 +218,59 @@ TEST_F(DepotProviderTest, RefusalsAndFailures)
     depots.loadDepots();
     ASSERT_EQ(depots.depots().size(), 1) << "an empty table gets the default warehouse";
     EXPECT_TRUE(depots.isMainDepot(depots.depots().first()));
-    EXPECT_THROW(depots.deleteDepot(depots.mainDepot()->id), MainDepotDeletionException);
+    EXPECT_THROW(await(depots.deleteDepot(depots.mainDepot()->id)), MainDepotDeletionException);
     EXPECT_FALSE(depots.error().has_value());
     EXPECT_FALSE(depots.isLoading());
 
-    depots.createDepot("Annexe", std::nullopt, QString("Blida"));
+    await(depots.createDepot("Annexe", std::nullopt, QString("Blida")));
     ASSERT_EQ(depots.depots().size(), 2);
     EXPECT_EQ(depots.depots().last().location, "Blida");
     Depot renamed = depots.depots().last();
     renamed.name = "Annexe 2";
-    depots.updateDepot(renamed);
+    await(depots.updateDepot(renamed));
     EXPECT_EQ(depots.depots().last().name, "Annexe 2");
 
     depots.handleTableChange("products", 3);
     sql("INSERT INTO depots (name) VALUES ('From the cloud')");
     EXPECT_EQ(depots.depots().size(), 2);
     depots.handleTableChange("depots", 1);
-    EXPECT_EQ(depots.depots().size(), 3);
+    ASSERT_TRUE(waitFor([&] { return depots.depots().size() == 3; }));
 
-    depots.loadOverviews();
+    await(depots.loadOverviews());
     EXPECT_EQ(depots.overviews().size(), 3);
-    EXPECT_EQ(depots.pruneUnusedCatalogue(depots.mainDepot()->id), 0);
+    EXPECT_EQ(await(depots.pruneUnusedCatalogue(depots.mainDepot()->id)), 0);
+
+    // A failing change keeps its text and fails the future with it.
+    Depot ghost = depots.depots().last();
+    ghost.name = QString(20, QChar(0));
+    EXPECT_THROW(await(depots.updateDepot(ghost)), std::exception);
+    EXPECT_TRUE(depots.error().has_value());
+    EXPECT_FALSE(depots.isLoading());
+}
+
+TEST_F(DepotProviderTest, TheLoadAskedForLastDecidesTheList)
+{
+    insertDepot("One");
+    DepotProvider depots;
+    QFuture<void> first = depots.loadDepotsAsync();
+    insertDepot("Two");
+    QFuture<void> second = depots.loadDepotsAsync();
+    await(second);
+    await(first);
+    EXPECT_EQ(depots.depots().size(), 2) << "the older answer never replaces the newer one";
+    EXPECT_FALSE(depots.isLoading());
+}
+
+TEST_F(DepotProviderTest, AnOlderDatabaseWithoutUpdatedAtLoadsItsWarehouses)
+{
+    insertDepot("Old");
+    sql("ALTER TABLE depots DROP COLUMN updated_at");
+    DepotController::forgetSchemaStep();
+    DepotProvider depots;
+    await(depots.loadDepotsAsync());
+    EXPECT_FALSE(depots.error().has_value()) << depots.error().value_or(QString()).toStdString();
+    ASSERT_EQ(depots.depots().size(), 1);
+    EXPECT_EQ(depots.depots().first().name, "Old");
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM information_schema.columns WHERE table_name = 'depots' "
+                  "AND column_name = 'updated_at'").scalar().toInt(), 1);
 }

@@ -155,7 +155,7 @@ TEST_F(OnboardingServiceTest, SkipAllOnANewStoreSavesWhatWasShown)
     EXPECT_FALSE(shouldShowOnboarding());
 }
 
-TEST_F(OnboardingServiceTest, SkipAllOnAStoreThatHasAProfileOnlyMarksTheWizardDone)
+TEST_F(OnboardingServiceTest, SkipAllOnAStoreThatHasAProfileKeepsItAndSavesTheSwitches)
 {
     connection()->execute(QStringLiteral(
         "UPDATE store_details SET store_name = 'Atlas', nif = '42', updated_at = '2020-01-01 00:00:00' WHERE id = 1"));
@@ -168,7 +168,10 @@ TEST_F(OnboardingServiceTest, SkipAllOnAStoreThatHasAProfileOnlyMarksTheWizardDo
     OnboardingService::skipAll(answers);
 
     EXPECT_EQ(row(), before);
-    for (const QString& module : kModules) EXPECT_FALSE(prefs().getBool(StoreFeatures::preferenceKey(module)).has_value());
+    // The switches are this PC's: the one changed on the welcome page holds.
+    EXPECT_EQ(prefs().getBool("feature_zakat"), std::optional<bool>(true));
+    for (const QString& module : kModules)
+        EXPECT_EQ(prefs().getBool(StoreFeatures::preferenceKey(module)), answers.features.value(module)) << module.toStdString();
     EXPECT_FALSE(shouldShowOnboarding());
 }
 

@@ -2,6 +2,7 @@
 #include "features/pos/controllers/pos_controller.h"
 #include "features/pos/providers/pos_provider.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -146,6 +147,32 @@ TEST_F(PosControllerTest, SeveralTerminalsMatchByNameThenAddressAndRegisterAStra
     EXPECT_EQ(terminalCount(*c), 3);
 }
 
+TEST_F(PosControllerTest, StrangersWithoutAnAddressOfTheirOwnAreStillRegistered)
+{
+    // The server PC has no IPv4 either: it holds the loopback stand-in.
+    auto c = connection();
+    insertTerminal(*c, "SERVER-PC", "127.0.0.1", true, true, "2024-01-01");
+    insertTerminal(*c, "CAISSE-2", "192.168.1.3", true, false, "2024-02-01");
+    PosController controller;
+
+    const PosTerminal first = controller.resolveLocalTerminal("LAPTOP-1", std::nullopt);
+    const PosTerminal second = controller.resolveLocalTerminal("", std::nullopt);
+    EXPECT_GE(first.id, 1);
+    EXPECT_GE(second.id, 1);
+    EXPECT_EQ(first.ipAddress, "127.0.0.2");
+    EXPECT_EQ(second.ipAddress, "127.0.0.3");
+    EXPECT_EQ(second.windowsMachineName, PosController::kUnknownDevice);
+    EXPECT_FALSE(first.isActive);
+    EXPECT_FALSE(second.isActive);
+    // Known by name on the next start: no further row.
+    EXPECT_EQ(controller.resolveLocalTerminal("LAPTOP-1", std::nullopt).id, first.id);
+    EXPECT_EQ(terminalCount(*c), 4);
+
+    // A real address taken over from a terminal of another name.
+    const PosTerminal moved = controller.registerInactiveTerminal("LAPTOP-2", "192.168.1.3");
+    EXPECT_EQ(moved.ipAddress, "127.0.0.4");
+}
+
 TEST_F(PosControllerTest, DeviceActiveStateFollowsTheAdministratorsSwitch)
 {
     auto c = connection();
@@ -153,14 +180,32 @@ TEST_F(PosControllerTest, DeviceActiveStateFollowsTheAdministratorsSwitch)
     insertTerminal(*c, "CAISSE-2", "192.168.1.3", true, false, "2024-02-01");
     const PosTerminal stranger = PosController().resolveLocalTerminal("VISITOR", QString("192.168.1.99"));
     PosProvider provider;
+    // The terminals are read on a worker; the answer arrives on this thread.
+    auto check = [&](const QString& environment, const QString& hardware) {
+        QFuture<bool> answer = provider.checkDeviceActive(environment, hardware);
+        EXPECT_TRUE(provider.isLoading());
+        EXPECT_TRUE(waitFor([&] { return answer.isFinished(); }, 4000));
+        EXPECT_FALSE(provider.isLoading());
+        return answer.result();
+    };
 
-    EXPECT_FALSE(provider.checkDeviceActive("VISITOR", "visitor-host"));
-    EXPECT_FALSE(provider.checkDeviceActive("", "VISITOR"));  // by the hardware name
-    EXPECT_TRUE(provider.checkDeviceActive("CAISSE-2", ""));
-    EXPECT_TRUE(provider.checkDeviceActive("NOBODY", "nobody-host"));  // no row: not held back
+    EXPECT_FALSE(check("VISITOR", "visitor-host"));
+    EXPECT_EQ(provider.deviceTerminal()->id, stranger.id);
+    EXPECT_FALSE(check("", "VISITOR"));  // by the hardware name
+    EXPECT_TRUE(check("CAISSE-2", ""));
+    EXPECT_TRUE(check("NOBODY", "nobody-host"));  // no row: not held back
+    EXPECT_FALSE(provider.deviceTerminal().has_value());
     c->execute("UPDATE pos_terminals SET is_active = TRUE WHERE id = @id", {{"id", stranger.id}});
-    EXPECT_TRUE(provider.checkDeviceActive("VISITOR", "visitor-host"));
+    EXPECT_TRUE(check("VISITOR", "visitor-host"));
     EXPECT_EQ(provider.posTerminals().size(), 3);
+
+    // Of two reads asked one after the other, the last one decides.
+    QFuture<bool> older = provider.checkDeviceActive("CAISSE-2", "");
+    QFuture<bool> newer = provider.checkDeviceActive("VISITOR", "");
+    ASSERT_TRUE(waitFor([&] { return older.isFinished() && newer.isFinished(); }, 4000));
+    EXPECT_FALSE(older.result());
+    EXPECT_TRUE(newer.result());
+    EXPECT_EQ(provider.deviceTerminal()->id, stranger.id);
     EXPECT_FALSE(provider.error().has_value());
 
     // Both names empty: the terminal registered without a name decides.
@@ -179,7 +224,8 @@ TEST_F(PosControllerTest, ReleasingTheConnectionLeavesTheSharedOneOpen)
     controller.closeConnection();
     {
         PosProvider provider;
-        provider.loadPosTerminals();
+        QFuture<void> load = provider.loadPosTerminals();
+        EXPECT_TRUE(waitFor([&] { return load.isFinished(); }, 4000));
     }  // disposal releases the registry's connection as well
     EXPECT_TRUE(shared->isOpen());
     EXPECT_EQ(DatabaseHelper::getConnection(), shared);

@@ -9,8 +9,11 @@
 #include "features/depot/providers/depot_provider.h"
 #include "features/product/models/product.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 class CatalogueTest : public DatabaseTest
@@ -22,7 +25,8 @@ public:
         connection()->transaction([](PgConnection& c) {
             for (const char* script : {"assets/data/migrate_2.8.0_to_2.8.1.sql", "assets/data/migrate_2.8.1_to_2.8.2.sql",
                                        "assets/data/migrate_2.9.2_to_2.9.3.sql", "assets/data/migrate_2.9.3_to_2.9.4.sql",
-                                       "assets/data/migrate_2.9.5_to_2.9.6.sql"})
+                                       "assets/data/migrate_2.9.5_to_2.9.6.sql", "assets/data/migrate_2.9.6_to_2.9.7.sql",
+                                       "assets/data/migrate_2.9.7_to_2.9.8.sql"})
                 c.executeScript(Assets::readText(QString::fromLatin1(script)));
         });
     }
@@ -30,6 +34,9 @@ public:
 protected:
     void SetUp() override
     {
+        // Work a previous test left on the workers (a background reload, the
+        // logout's session close) must not hold locks the truncation needs.
+        QThreadPool::globalInstance()->waitForDone();
         connection()->execute(QStringLiteral(
             "TRUNCATE stock_history, stock_transfers, price_history, product_depot_stock, collisage_levels, "
             "product_variants, transaction_items, transactions, products, categories, pos_terminals, "
@@ -110,5 +117,19 @@ protected:
     static void processEvents()
     {
         for (int n = 0; n < 3; ++n) QCoreApplication::processEvents();
+    }
+
+    // Runs the event loop until the future has finished, then answers its
+    // result or throws its failure.
+    template <typename T>
+    static T await(QFuture<T> future, int timeoutMs = 10000)
+    {
+        if (!waitFor([&] { return future.isFinished(); }, timeoutMs))
+            throw std::runtime_error("the future did not finish in time");
+        if constexpr (std::is_void_v<T>) {
+            future.waitForFinished();
+        } else {
+            return future.result();
+        }
     }
 };

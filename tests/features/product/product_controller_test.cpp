@@ -294,3 +294,31 @@ TEST_F(ProductControllerTest, StockHistoryAndInventoryValues)
     ASSERT_EQ(details.size(), 1);
     EXPECT_EQ(details[0]["total_value"].toDouble(), 800);
 }
+
+TEST_F(ProductControllerTest, AdjustStockAddsRemovesAndRefusesBelowZero)
+{
+    Product p = makeProduct("Huile", "H2", 3, {6});
+    const qint64 id = add(p, mainDepot);
+    const struct { const char* type; double quantity; int level; double stock; } steps[] = {
+        {"adjustment_remove", 3, 0, 0}, {"adjustment_add", 2, 1, 12}, {"SALE", 1, 0, 11},
+        {"sale", 1, 0, 12}, {"Adjustment_Remove", 1, 0, 13}};
+    for (const auto& step : steps) {
+        controller.adjustStock(id, step.type, "note", mainDepot, step.quantity, step.level);
+        EXPECT_EQ(depotStock(id, mainDepot), step.stock) << step.type;
+    }
+    EXPECT_EQ(history(id)[1]["quantity"].toDouble(), 12);
+    EXPECT_EQ(history(id)[1]["unit_level"].toInt(), 1);
+    EXPECT_EQ(storeTotal(id), 13);
+    try {
+        controller.adjustStock(id, "adjustment_remove", "note", mainDepot, 14);
+        FAIL() << "removing more than held is refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(QString(e.what()), QString("Insufficient stock for product %1 in depot %2: -1.0").arg(id).arg(mainDepot));
+    }
+    EXPECT_THROW(controller.adjustStock(id, "adjustment_remove", "note", otherDepot, 1), std::runtime_error);
+    EXPECT_FALSE(hasStockRow(id, otherDepot)) << "the refused removal leaves no row behind";
+    controller.adjustStock(id, "adjustment_add", "note", otherDepot, 4);
+    EXPECT_EQ(storeTotal(id), 17);
+    EXPECT_EQ(history(id).size(), 6);
+    EXPECT_THROW(controller.adjustStock(999, "adjustment_add", "note", mainDepot, 1), std::runtime_error);
+}

@@ -20,7 +20,7 @@ protected:
 
     void adjust(qint64 id, const QString& type, double quantity, int level = 0, std::optional<qint64> depot = {})
     {
-        provider.adjustStock(depots.get(), id, type, "note", depot.value_or(mainDepot), quantity, level);
+        await(provider.adjustStock(depots.get(), id, type, "note", depot.value_or(mainDepot), quantity, level));
     }
 
     QString adjustError(qint64 id, const QString& type, double quantity, int level = 0)
@@ -84,11 +84,11 @@ TEST_F(ProductProviderTest, AFailedRemovalLeavesNoStockRowAndWeighedProductsKeep
     const qint64 id = add(makeProduct("Huile", "H1", 0));
     EXPECT_FALSE(adjustError(id, "adjustment_remove", 1).isEmpty());
     try {
-        provider.adjustStock(depots.get(), id, "adjustment_remove", "", otherDepot, 1);
+        await(provider.adjustStock(depots.get(), id, "adjustment_remove", "", otherDepot, 1));
     } catch (const std::exception&) {
     }
     EXPECT_FALSE(hasStockRow(id, otherDepot));
-    provider.adjustStock(depots.get(), id, "adjustment_add", "", otherDepot, 2);
+    await(provider.adjustStock(depots.get(), id, "adjustment_add", "", otherDepot, 2));
     EXPECT_EQ(depotStock(id, otherDepot), 2);
 
     Product cheese = makeProduct("Fromage", "F1", 0, {10});
@@ -98,30 +98,35 @@ TEST_F(ProductProviderTest, AFailedRemovalLeavesNoStockRowAndWeighedProductsKeep
     EXPECT_EQ(depotStock(w, mainDepot), 1.5);
     EXPECT_EQ(history(w).first()["unit_level"].toInt(), 1);
 
-    // The warehouse list reloads after the adjustment, on the event loop.
-    processEvents();
-    EXPECT_EQ(provider.products().size(), 2);
+    // The warehouse list reloads after the adjustment, in the background.
+    ASSERT_TRUE(waitFor([&] { return provider.products().size() == 2; }));
 }
 
 TEST_F(ProductProviderTest, GetStockCountsInTheLevelAndTransfersMoveCumulativePieces)
 {
     const qint64 id = add(makeProduct("Jus", "J1", 0, {6, 4}));
-    provider.setDepotStock(depots.get(), id, mainDepot, 3, 2);
+    await(provider.loadDZDProducts(mainDepot, 1000));
+    ASSERT_EQ(provider.products().size(), 1);
+    QFuture<void> set = provider.setDepotStock(depots.get(), id, mainDepot, 3, 2);
+    EXPECT_TRUE(provider.isLoading()) << "held while the write runs";
+    await(set);
     EXPECT_FALSE(provider.isLoading());
     EXPECT_EQ(depotStock(id, mainDepot), 72);
-    EXPECT_EQ(*provider.getStock(id, mainDepot, 0), 72);
-    EXPECT_EQ(*provider.getStock(id, mainDepot, 1), 12);
-    EXPECT_EQ(*provider.getStock(id, mainDepot, 2), 3);
-    EXPECT_FALSE(provider.getStock(id, otherDepot, 0).has_value());
+    EXPECT_EQ(provider.products().first().stockQuantity, 72) << "the row shows the change before the reload";
+    EXPECT_EQ(*await(provider.getStock(id, mainDepot, 0)), 72);
+    EXPECT_EQ(*await(provider.getStock(id, mainDepot, 1)), 12);
+    EXPECT_EQ(*await(provider.getStock(id, mainDepot, 2)), 3);
+    EXPECT_FALSE(await(provider.getStock(id, otherDepot, 0)).has_value());
 
-    provider.transferStock(depots.get(), mainDepot, 2, id, 2, otherDepot, 1);
+    await(provider.transferStock(depots.get(), mainDepot, 2, id, 2, otherDepot, 1));
     EXPECT_EQ(depotStock(id, mainDepot), 24);
     EXPECT_EQ(depotStock(id, otherDepot), 48);
     EXPECT_EQ(storeTotal(id), 72);
     EXPECT_FALSE(provider.isLoading());
-    EXPECT_EQ(provider.products().size(), 1) << "the source warehouse's list is reloaded";
+    EXPECT_EQ(provider.products().first().stockQuantity, 24);
+    ASSERT_TRUE(waitFor([&] { return provider.products().size() == 1; })) << "the source warehouse's list is reloaded";
 
-    EXPECT_THROW(provider.transferStock(depots.get(), otherDepot, 2, id, 3, mainDepot, 1), std::runtime_error);
+    EXPECT_THROW(await(provider.transferStock(depots.get(), otherDepot, 2, id, 3, mainDepot, 1)), std::runtime_error);
     EXPECT_EQ(*provider.error(), "Insufficient stock in source depot");
     EXPECT_EQ(depotStock(id, otherDepot), 48);
 }
@@ -129,8 +134,8 @@ TEST_F(ProductProviderTest, GetStockCountsInTheLevelAndTransfersMoveCumulativePi
 TEST_F(ProductProviderTest, WritesReloadAndAuditDeletionFallsBackOnlyOnReferences)
 {
     Product p = makeProduct("Café", "C1", 4);
-    const qint64 id = provider.addProduct(depots.get(), p);
-    EXPECT_EQ(provider.products().size(), 1);
+    const qint64 id = await(provider.addProduct(depots.get(), p));
+    ASSERT_TRUE(waitFor([&] { return provider.products().size() == 1; }));
     EXPECT_FALSE(provider.isLoading());
     EXPECT_EQ(provider.getCachedProductName(id), "Café");
     EXPECT_FALSE(provider.getCachedProductName(-1).has_value());
@@ -138,23 +143,23 @@ TEST_F(ProductProviderTest, WritesReloadAndAuditDeletionFallsBackOnlyOnReference
 
     // Stock history refers to the product: it is deactivated, not deleted.
     adjust(id, "adjustment_add", 1);
-    provider.deleteProduct(depots.get(), id);
+    await(provider.deleteProduct(depots.get(), id));
     EXPECT_FALSE(sql("SELECT is_active FROM products WHERE id = @p", {{"p", id}}).scalar().toBool());
     EXPECT_TRUE(provider.products().isEmpty());
     EXPECT_FALSE(provider.isLoading());
 
-    auto inactive = provider.fetchInactiveProducts();
+    auto inactive = await(provider.fetchInactiveProducts());
     ASSERT_EQ(inactive.size(), 1);
-    provider.reactivateProduct(depots.get(), inactive.first());
-    EXPECT_EQ(provider.products().size(), 1);
+    await(provider.reactivateProduct(depots.get(), inactive.first()));
+    ASSERT_TRUE(waitFor([&] { return provider.products().size() == 1; }));
 
     // Any other refusal reaches the caller and changes nothing.
     sql("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger LANGUAGE plpgsql AS "
         "$$ BEGIN RAISE EXCEPTION 'deletion refused'; END; $$");
     sql("CREATE TRIGGER trg_refuse BEFORE DELETE ON products FOR EACH ROW EXECUTE FUNCTION refuse_delete()");
-    const qint64 other = provider.addProduct(depots.get(), p = makeProduct("Thé", "T1", 0));
+    const qint64 other = await(provider.addProduct(depots.get(), p = makeProduct("Thé", "T1", 0)));
     try {
-        provider.deleteProduct(depots.get(), other);
+        await(provider.deleteProduct(depots.get(), other));
         ADD_FAILURE() << "the refusal must reach the caller";
     } catch (const SqlError& error) {
         EXPECT_FALSE(error.isForeignKeyViolation());
@@ -164,41 +169,39 @@ TEST_F(ProductProviderTest, WritesReloadAndAuditDeletionFallsBackOnlyOnReference
     EXPECT_TRUE(provider.error()->contains("deletion refused"));
     EXPECT_FALSE(provider.isLoading());
 
-    provider.deleteProduct(depots.get(), other);
+    await(provider.deleteProduct(depots.get(), other));
     EXPECT_TRUE(sql("SELECT 1 FROM products WHERE id = @p", {{"p", other}}).isEmpty());
 }
 
-TEST_F(ProductProviderTest, LoadsAreDroppedWhileOneRunsAndFavouritesRollBack)
+TEST_F(ProductProviderTest, TheLoadAskedForLastWinsAndFavouritesRollBack)
 {
     add(makeProduct("Un", "U1", 1));
     add(makeProduct("Deux", "D1", 1), otherDepot);
-    bool asked = false;
-    QObject::connect(&provider, &ProductProvider::changed, [&] {
-        if (provider.isLoading() && !asked) {
-            asked = true;
-            provider.loadProducts(depots.get(), true);
-        }
-    });
-    provider.loadProducts(depots.get());
-    EXPECT_TRUE(asked);
-    EXPECT_FALSE(provider.allDepots()) << "a dropped call stores nothing";
+    // The first load is still running when the second is asked for: the
+    // second decides the list, whichever finishes first.
+    QFuture<void> first = provider.loadProducts(depots.get(), true);
+    QFuture<void> second = provider.loadProducts(depots.get(), false);
+    EXPECT_TRUE(provider.isLoading());
+    await(second);
+    await(first);
+    EXPECT_FALSE(provider.allDepots());
     EXPECT_EQ(provider.products().size(), 1);
-    QObject::disconnect(&provider, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(provider.isLoading());
 
-    provider.loadProducts(depots.get(), true);
+    await(provider.loadProducts(depots.get(), true));
     EXPECT_EQ(provider.products().size(), 2);
-    provider.searchProducts(depots.get(), "deux");
+    await(provider.searchProducts(depots.get(), "deux"));
     EXPECT_EQ(provider.products().size(), 1) << "the all-warehouses choice widens the search";
-    provider.searchProducts(depots.get(), "   ");
+    await(provider.searchProducts(depots.get(), "   "));
     EXPECT_TRUE(provider.products().isEmpty());
 
     Product ghost = makeProduct("Ghost", "G0");
     ghost.id = 5555;
     ghost.tags = {"favorable"};
-    EXPECT_THROW(provider.toggleFavorable(depots.get(), ghost), std::runtime_error);
+    EXPECT_THROW(await(provider.toggleFavorable(depots.get(), ghost)), std::runtime_error);
     EXPECT_EQ(ghost.tags, QStringList({"favorable"}));
 
-    Product un = *provider.getProductById(depots.get(), 1);
-    EXPECT_TRUE(provider.toggleFavorable(depots.get(), un));
+    Product un = *await(provider.getProductById(depots.get(), 1));
+    EXPECT_TRUE(await(provider.toggleFavorable(depots.get(), un)));
     EXPECT_TRUE(provider.controller().getProductById(1)->isFavorable());
 }

@@ -1,5 +1,6 @@
 #include "features/product/catalogue_test_support.h"
 #include "features/product/controllers/product_controller.h"
+#include "features/production/production_test_support.h"
 #include "features/production/providers/production_provider.h"
 
 namespace {
@@ -14,7 +15,7 @@ protected:
         flour = add("Flour", "kg", true, 0, 40);
         sugar = add("Sugar", "kg", true, 0, 10);
         bread = add("Bread", "pcs", false, 30, 0);
-        provider.load(depot);
+        settle(provider.load(depot));
     }
 
     qint64 add(const QString& name, const QString& unit, bool raw, double price, double purchase)
@@ -44,9 +45,9 @@ protected:
     // Output 10 per batch: 2 kg flour (+5 % waste) and 1 kg sugar; labour 50, overhead 30.
     ProductionRecipe makeRecipe(double output = 10)
     {
-        const auto failure = provider.createRecipe(
+        const auto failure = settle(provider.createRecipe(
             "RC-1", "Pain", product(bread), output, "Boulangerie", 50, 30, 5, "",
-            {{product(flour), 2, 5, ""}, {product(sugar), 1, 0, ""}});
+            {{product(flour), 2, 5, ""}, {product(sugar), 1, 0, ""}}));
         if (failure) throw std::runtime_error(failure->toStdString());
         return *provider.selectedRecipe();
     }
@@ -63,7 +64,7 @@ TEST_F(ProductionTest, AnOrderWithoutMaterialsIsBlockedAndItsCompletionChangesNo
 {
     const ProductionRecipe recipe = makeRecipe();
     setStock(flour, 5);  // 5.25 needed for 25
-    ASSERT_FALSE(provider.createOrder("", recipe, 25));
+    ASSERT_FALSE(settle(provider.createOrder("", recipe, 25)));
     const ProductionOrder order = latestOrder();
     EXPECT_EQ(order.status, ProductionOrderStatus::blocked);
     EXPECT_TRUE(order.number.startsWith("PO-"));
@@ -73,17 +74,17 @@ TEST_F(ProductionTest, AnOrderWithoutMaterialsIsBlockedAndItsCompletionChangesNo
     EXPECT_NEAR(reqs[1].shortage(), 2.5, 1e-9);
 
     // Both are short: only the first in recipe order is named.
-    EXPECT_EQ(provider.completeOrder(order, 25), "Flour: missing 0.25 kg");
+    EXPECT_EQ(settle(provider.completeOrder(order, 25)), "Flour: missing 0.25 kg");
     EXPECT_EQ(depotStock(flour, depot), 5);
     EXPECT_TRUE(sql("SELECT 1 FROM production_stock_movements").isEmpty());
     EXPECT_EQ(latestOrder().status, ProductionOrderStatus::blocked);
     EXPECT_FALSE(provider.isSaving());
 
     for (double q : {0.0, -1.0})
-        EXPECT_EQ(provider.completeOrder(order, q), "Produced quantity must be greater than zero.");
+        EXPECT_EQ(settle(provider.completeOrder(order, q)), "Produced quantity must be greater than zero.");
     ProductionOrder foreign = order;
     foreign.recipeId = 999;
-    EXPECT_EQ(provider.completeOrder(foreign, 25), "Recipe was not found.");
+    EXPECT_EQ(settle(provider.completeOrder(foreign, 25)), "Recipe was not found.");
 }
 
 TEST_F(ProductionTest, CompletionConsumesProducesAndCostsExactly)
@@ -91,11 +92,11 @@ TEST_F(ProductionTest, CompletionConsumesProducesAndCostsExactly)
     const ProductionRecipe recipe = makeRecipe();
     setStock(flour, 5.24995);  // within the tolerance of the 5.25 needed
     setStock(sugar, 4);
-    ASSERT_FALSE(provider.createOrder("note", recipe, 25));
+    ASSERT_FALSE(settle(provider.createOrder("note", recipe, 25)));
     ProductionOrder order = latestOrder();
     EXPECT_EQ(order.status, ProductionOrderStatus::ready);
 
-    ASSERT_FALSE(provider.completeOrder(order, 25));
+    ASSERT_FALSE(settle(provider.completeOrder(order, 25)));
     EXPECT_NEAR(depotStock(flour, depot), -0.00005, 1e-9);
     EXPECT_DOUBLE_EQ(depotStock(sugar, depot), 1.5);
     EXPECT_DOUBLE_EQ(depotStock(bread, depot), 25);
@@ -133,17 +134,17 @@ TEST_F(ProductionTest, CompletionConsumesProducesAndCostsExactly)
     EXPECT_DOUBLE_EQ(provider.completedOutput(), 25);
     EXPECT_EQ(provider.activeOrderCount(), 0);
 
-    EXPECT_EQ(provider.completeOrder(order, 25), "This production order is already closed.");
+    EXPECT_EQ(settle(provider.completeOrder(order, 25)), "This production order is already closed.");
     EXPECT_DOUBLE_EQ(depotStock(bread, depot), 25);
 }
 
 TEST_F(ProductionTest, RecipesNeedMaterialsAndAPositiveOutput)
 {
-    EXPECT_EQ(provider.createRecipe("RC-1", "Pain", product(bread), 10, "", 0, 0, 0, "", {}),
+    EXPECT_EQ(settle(provider.createRecipe("RC-1", "Pain", product(bread), 10, "", 0, 0, 0, "", {})),
               "At least one raw material is required.");
     for (double output : {0.0, -2.0}) {
-        EXPECT_EQ(provider.createRecipe("RC-1", "Pain", product(bread), output, "", 0, 0, 0, "",
-                                        {{product(flour), 2, 0, ""}}),
+        EXPECT_EQ(settle(provider.createRecipe("RC-1", "Pain", product(bread), output, "", 0, 0, 0, "",
+                                        {{product(flour), 2, 0, ""}})),
                   "Output quantity must be greater than zero.");
     }
     EXPECT_TRUE(provider.recipes().isEmpty());
@@ -151,9 +152,9 @@ TEST_F(ProductionTest, RecipesNeedMaterialsAndAPositiveOutput)
     // A recipe stored with no yield (by an older version) cannot be completed either.
     const ProductionRecipe recipe = makeRecipe();
     sql("UPDATE production_recipes SET output_quantity = 0");
-    provider.load(depot);
-    ASSERT_FALSE(provider.createOrder("", *provider.selectedRecipe(), 5));
-    EXPECT_EQ(provider.completeOrder(latestOrder(), 5), "Output quantity must be greater than zero.");
+    settle(provider.load(depot));
+    ASSERT_FALSE(settle(provider.createOrder("", *provider.selectedRecipe(), 5)));
+    EXPECT_EQ(settle(provider.completeOrder(latestOrder(), 5)), "Output quantity must be greater than zero.");
     EXPECT_DOUBLE_EQ(depotStock(bread, depot), 0);
     EXPECT_DOUBLE_EQ(provider.recipeUnitCost(*provider.selectedRecipe()), 0);
     EXPECT_DOUBLE_EQ(provider.recipeUnitCost(recipe), (2.1 * 40 + 10 + 50 + 30) / 10.0);
@@ -162,7 +163,7 @@ TEST_F(ProductionTest, RecipesNeedMaterialsAndAPositiveOutput)
 TEST_F(ProductionTest, SearchAndCandidates)
 {
     makeRecipe();
-    ASSERT_FALSE(provider.createOrder("", *provider.selectedRecipe(), 1000));  // blocked
+    ASSERT_FALSE(settle(provider.createOrder("", *provider.selectedRecipe(), 1000)));  // blocked
     ASSERT_EQ(provider.rawMaterialCandidates().size(), 2);
     EXPECT_EQ(provider.finishedProductCandidates().size(), 1);
     const struct { const char* query; int recipes, orders; } cases[] = {
@@ -174,4 +175,27 @@ TEST_F(ProductionTest, SearchAndCandidates)
     }
     EXPECT_EQ(provider.blockedOrderCount(), 1);
     EXPECT_EQ(provider.activeOrderCount(), 1);
+}
+
+TEST_F(ProductionTest, AShortMaterialIsNamedAsTyped)
+{
+    makeRecipe();
+    sql("UPDATE products SET name = 'Farine %2 %1' WHERE id = @id", {{"id", flour}});
+    settle(provider.load(depot));
+    ASSERT_FALSE(settle(provider.createOrder("", *provider.selectedRecipe(), 10)));
+    EXPECT_EQ(settle(provider.completeOrder(latestOrder(), 10)), "Farine %2 %1: missing 2.10 kg");
+}
+
+TEST_F(ProductionTest, OverlappingLoadsApplyTheLastOneAskedFor)
+{
+    const qint64 other = insertDepot("Annexe");
+    setStock(flour, 7);
+    const QFuture<void> first = provider.load(other);
+    const QFuture<void> second = provider.load(depot);
+    EXPECT_TRUE(provider.isLoading());
+    settle(first);
+    settle(second);
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_EQ(provider.depotId(), depot);
+    EXPECT_DOUBLE_EQ(provider.availableStock(flour), 7);
 }

@@ -8,7 +8,7 @@
 #include "support/test_database.h"
 #include "support/wait_for.h"
 #include "ui/routing/app_route_observer.h"
-#include "ui/routing/pending_screen.h"
+#include "ui/widgets/placeholder_view.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
 
@@ -98,9 +98,9 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
     };
     for (const auto& p : pending) {
         ASSERT_TRUE(opens(p.route)) << p.route;
-        auto* screen = qobject_cast<PendingScreen*>(navigator()->currentWidget());
+        auto* screen = qobject_cast<ui::PlaceholderView*>(navigator()->currentWidget());
         ASSERT_NE(screen, nullptr) << p.route;
-        EXPECT_EQ(screen->screenName(), p.screen);
+        EXPECT_EQ(screen->title(), p.screen);
     }
     ASSERT_TRUE(opens("/home"));
     EXPECT_NE(qobject_cast<DesktopHomeScreen*>(navigator()->currentWidget()), nullptr);

@@ -3,6 +3,7 @@
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/exit_dialogs.h"
 #include "ui/shell/my_app.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ TEST(MyApp, ExitFlow)
     answerNextDialog("exitBackup");
     app.runExitBackupFlow();
     EXPECT_EQ(exitCode, -1);
-    QLabel* bar = app.findChild<QLabel*>("messageBar");
+    ui::MessageBar* bar = app.findChild<ui::MessageBar*>("messageBar");
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->text().endsWith("disk full"));
     for (auto* progress : app.findChildren<ExitBackupProgressDialog*>()) EXPECT_FALSE(progress->isVisible());

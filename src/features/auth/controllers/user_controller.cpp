@@ -12,15 +12,19 @@
 #include <QDate>
 #include <QDebug>
 #include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QUrl>
+#include <atomic>
 #include <stdexcept>
 
 namespace {
 
-// Shared by every instance for the life of the process.
+// Shared by every instance for the life of the process, and by the threads
+// that use them (the reset runs on a worker): guarded by the mutex.
 struct SharedState
 {
-    std::shared_ptr<PgConnection> connection;
+    QMutex mutex;
     QString schemaTarget;  // the database the finished steps below were run on
     bool paymentsReady = false;
     bool rolesReady = false;
@@ -34,10 +38,21 @@ SharedState& shared()
     return state;
 }
 
-int& mailTimeoutMs()
+std::atomic<int>& mailTimeoutMs()
 {
-    static int timeout = TransactionalMailClient::kDefaultTimeoutMs;
+    static std::atomic<int> timeout{TransactionalMailClient::kDefaultTimeoutMs};
     return timeout;
+}
+
+bool mailServiceConfigured()
+{
+    // The same settings the mail client needs before it sends anything.
+    const InstallationSettings& settings = InstallationSettings::instance();
+    QString base = settings.mailApiBaseUrl().trimmed();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    if (base.isEmpty() || settings.mailApiKey().isEmpty() || settings.mailApiSecret().isEmpty()) return false;
+    const QUrl url(base + QStringLiteral("/v3.1/send"));
+    return url.isValid() && !url.scheme().isEmpty();
 }
 
 void console(const QString& line)
@@ -110,36 +125,35 @@ MailMessage passwordResetMessage(const QString& email, const QString& username, 
 
 std::shared_ptr<PgConnection> UserController::getConnection()
 {
+    // Each thread works on its own connection; only the memo of the schema
+    // steps is shared. The steps are remembered per database: pointing the
+    // program at another database runs them again there.
+    std::shared_ptr<PgConnection> connection = DatabaseHelper::getConnection();
+    const QString target = connection->endpoint();
     SharedState& state = shared();
-    if (!state.connection || !state.connection->isOpen()) {
-        state.connection = DatabaseHelper::getConnection();
-        // The steps are remembered per database: pointing the program at
-        // another database runs them again there.
-        const QString target = DatabaseHelper::host() + QLatin1Char(':') + QString::number(DatabaseHelper::port())
-                               + QLatin1Char('/') + DatabaseHelper::database();
-        if (target != state.schemaTarget) {
-            state.schemaTarget = target;
-            state.paymentsReady = state.rolesReady = state.attendanceReady = state.authReady = false;
-        }
+    QMutexLocker lock(&state.mutex);
+    if (target != state.schemaTarget) {
+        state.schemaTarget = target;
+        state.paymentsReady = state.rolesReady = state.attendanceReady = state.authReady = false;
     }
-    PgConnection& connection = *state.connection;
+    // A second thread waits here until the first has run the steps.
     if (!state.paymentsReady) {
-        ensurePaymentsSchema(connection);
+        ensurePaymentsSchema(*connection);
         state.paymentsReady = true;
     }
     if (!state.rolesReady) {
-        ensureRolePermissionSchema(connection);
+        ensureRolePermissionSchema(*connection);
         state.rolesReady = true;
     }
     if (!state.attendanceReady) {
-        ensureAttendanceSchema(connection);
+        ensureAttendanceSchema(*connection);
         state.attendanceReady = true;
     }
     if (!state.authReady) {
-        ensureAuthSchema(connection);
+        ensureAuthSchema(*connection);
         state.authReady = true;
     }
-    return state.connection;
+    return connection;
 }
 
 void UserController::ensurePaymentsSchema(PgConnection& c)
@@ -310,7 +324,7 @@ QString UserController::generateRandomPassword()
 
 void UserController::setMailTimeoutMs(int timeoutMs)
 {
-    mailTimeoutMs() = timeoutMs;
+    mailTimeoutMs().store(timeoutMs);
 }
 
 bool UserController::passwordMatches(const QString& password, const QString& storedHash, const QVariant& rowSalt)
@@ -381,36 +395,47 @@ bool UserController::changePassword(qint64 userId, const QString& currentPasswor
 bool UserController::requestPasswordReset(const QString& email)
 {
     try {
-        auto c = getConnection();
-        const QString salt = fixedSalt();
-        const QueryResult result = c->execute(
-            QStringLiteral("SELECT id, username FROM utilisateurs WHERE email = @email AND is_active = true"),
-            {{QStringLiteral("email"), email}});
-        if (result.isEmpty()) return false;
-        const QVariantMap row = result.first();
-        const QString username = quill::s(row.value(QStringLiteral("username")));
-        const QString password = generateRandomPassword();
-
-        // The new password replaces the old one only once the message is
-        // accepted: an account whose mail never arrives keeps its password.
-        const MailSendResult sent =
-            TransactionalMailClient(mailTimeoutMs()).send(passwordResetMessage(email, username, password));
-        if (sent.status != 200) {
-            if (sent.status == 0) console(QStringLiteral("Password reset error: ") + sent.error);
-            else console(QStringLiteral("Mailjet error: ") + QString::fromUtf8(sent.body));
-            return false;
-        }
-        const QueryResult updated = c->execute(
-            QStringLiteral("UPDATE utilisateurs SET password_hash = @password_hash, salt = @salt, "
-                           "reset_token = NULL, reset_token_expiry = NULL WHERE id = @id"),
-            {{QStringLiteral("password_hash"), hashPassword(password, salt)},
-             {QStringLiteral("salt"), salt},
-             {QStringLiteral("id"), row.value(QStringLiteral("id"))}});
-        return updated.affectedRows > 0;
+        return sendPasswordReset(email) == PasswordResetOutcome::Sent;
     } catch (const std::exception& error) {
         console(QStringLiteral("Password reset error: ") + errorText(error));
         return false;
     }
+}
+
+PasswordResetOutcome UserController::sendPasswordReset(const QString& email)
+{
+    auto c = getConnection();
+    const QString salt = fixedSalt();
+    const QueryResult result = c->execute(
+        QStringLiteral("SELECT id, username FROM utilisateurs WHERE email = @email AND is_active = true"),
+        {{QStringLiteral("email"), email}});
+    if (result.isEmpty()) return PasswordResetOutcome::NoAccount;
+    if (!mailServiceConfigured()) {
+        console(QStringLiteral("Password reset error: Mail API is not configured"));
+        return PasswordResetOutcome::MailNotConfigured;
+    }
+    const QVariantMap row = result.first();
+    const QString username = quill::s(row.value(QStringLiteral("username")));
+    const QString password = generateRandomPassword();
+
+    // The new password replaces the old one only once the message is
+    // accepted: an account whose mail never arrives keeps its password.
+    const MailSendResult sent =
+        TransactionalMailClient(mailTimeoutMs().load()).send(passwordResetMessage(email, username, password));
+    if (sent.status != 200) {
+        if (sent.status == 0) console(QStringLiteral("Password reset error: ") + sent.error);
+        else console(QStringLiteral("Mailjet error: ") + QString::fromUtf8(sent.body));
+        return PasswordResetOutcome::MailFailed;
+    }
+    const QueryResult updated = c->execute(
+        QStringLiteral("UPDATE utilisateurs SET password_hash = @password_hash, salt = @salt, "
+                       "reset_token = NULL, reset_token_expiry = NULL WHERE id = @id"),
+        {{QStringLiteral("password_hash"), hashPassword(password, salt)},
+         {QStringLiteral("salt"), salt},
+         {QStringLiteral("id"), row.value(QStringLiteral("id"))}});
+    // The mail went out with a password that is not stored: the account
+    // was deactivated or removed meanwhile.
+    return updated.affectedRows > 0 ? PasswordResetOutcome::Sent : PasswordResetOutcome::NoAccount;
 }
 
 void UserController::createUser(const QString& username, const QString& email, const QString& password,

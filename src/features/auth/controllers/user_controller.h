@@ -15,11 +15,19 @@
 #include <memory>
 #include <optional>
 
+// What became of a password reset request.
+enum class PasswordResetOutcome {
+    Sent,               // the mail API accepted the message; the new password is in force
+    NoAccount,          // no active account has that e-mail
+    MailNotConfigured,  // the installation has no mail API settings; nothing was sent
+    MailFailed,         // the mail API refused the message or did not answer
+};
+
 // The SQL of accounts ("utilisateurs"), passwords and login, and of the
 // tables around them: roles with their grants and the per-user overrides,
-// daily attendance and employee payments. Instances hold no state: they
-// share one cached connection, and the schema steps run once per database
-// the process works with.
+// daily attendance and employee payments. Instances hold no state: each
+// thread uses its own connection (DatabaseHelper::getConnection), and the
+// schema steps run once per database the process works with.
 //
 // Passwords are stored as lowercase hex SHA-256 of the installation's fixed
 // salt followed by the password.
@@ -34,6 +42,8 @@ public:
     // Mails a new password to the account; the new password replaces the old
     // one only once the mail API has accepted the message.
     bool requestPasswordReset(const QString& email);
+    // The same, telling why nothing was sent; database errors propagate.
+    PasswordResetOutcome sendPasswordReset(const QString& email);
     void createUser(const QString& username, const QString& email, const QString& password, const QString& role,
                     std::optional<qint64> depotId, double dailySalary);
     void updateUser(const User& user);

@@ -2,6 +2,7 @@
 
 #include "core/database/database_connection_messages.h"
 #include "core/database/database_helper.h"
+#include "core/l10n/app_localizations.h"
 #include "core/permissions/app_permission_service.h"
 #include "core/permissions/permission_catalog.h"
 #include "core/services/error_logger.h"
@@ -109,24 +110,78 @@ void UserProvider::fail(const QString& text)
     emit changed();
 }
 
-bool UserProvider::login(const QString& username, const QString& password)
+// What a login found, carried from the worker to the UI thread.
+struct UserLoginOutcome
 {
-    begin();
+    std::optional<User> user;
+    std::optional<RolePermissionState> permissions;
+    std::optional<QString> failure;
+};
+
+namespace {
+
+UserLoginOutcome runLogin(const QString& username, const QString& password)
+{
+    UserLoginOutcome outcome;
     try {
-        const std::optional<User> user = controller_.authenticate(username, password);
-        if (!user) {
-            fail(QStringLiteral("Invalid username or password"));
-            return false;
+        UserController controller;  // this thread's own connection
+        outcome.user = controller.authenticate(username, password);
+        if (outcome.user) {
+            try {
+                outcome.permissions = controller.loadRolePermissionState();
+            } catch (const std::exception& error) {
+                // The permissions in force stay as they were.
+                qDebug().noquote() << QStringLiteral("Error loading role permissions: ") + errorText(error);
+            }
         }
-        // The user's rights are in force before anybody sees the user.
-        loadRolePermissions();
-        currentUser_ = user;
-        finish();
-        return true;
     } catch (const std::exception& error) {
-        fail(DatabaseConnectionMessages::friendly(errorText(error)));
+        outcome.failure = DatabaseConnectionMessages::friendly(errorText(error));
+    }
+    return outcome;
+}
+
+}  // namespace
+
+bool UserProvider::applyLogin(const UserLoginOutcome& outcome)
+{
+    if (outcome.failure) {
+        fail(*outcome.failure);
         return false;
     }
+    if (!outcome.user) {
+        fail(QStringLiteral("Invalid username or password"));
+        return false;
+    }
+    // The user's rights are in force before anybody sees the user.
+    if (outcome.permissions)
+        AppPermissionService::replaceRuntimePermissions(mergeRolePermissionsFromState(*outcome.permissions),
+                                                        outcome.permissions->userOverrides);
+    currentUser_ = outcome.user;
+    finish();
+    return true;
+}
+
+QFuture<bool> UserProvider::loginAsync(const QString& username, const QString& password)
+{
+    const quint64 ticket = ++loginTicket_;
+    begin();
+    return QtConcurrent::run([username, password] { return runLogin(username, password); })
+        .then(this, [this, ticket](const UserLoginOutcome& outcome) {
+            // A newer login was asked meanwhile: its answer decides.
+            if (ticket != loginTicket_) return false;
+            return applyLogin(outcome);
+        });
+}
+
+bool UserProvider::login(const QString& username, const QString& password)
+{
+    const quint64 ticket = ++loginTicket_;
+    begin();
+    // The SQL still runs on a worker; only the caller waits.
+    const UserLoginOutcome outcome = QtConcurrent::run([username, password] { return runLogin(username, password); })
+                                     .result();
+    if (ticket != loginTicket_) return false;
+    return applyLogin(outcome);
 }
 
 void UserProvider::logout()
@@ -143,7 +198,7 @@ void UserProvider::logout()
     if (previous) {
         // Closing the user's terminal sessions is not waited for.
         const qint64 userId = *previous;
-        QTimer::singleShot(0, [userId] {
+        (void)QtConcurrent::run([userId] {
             try {
                 PosController().recordLogoutForUser(userId);
             } catch (const std::exception& error) {
@@ -213,29 +268,52 @@ bool UserProvider::changePassword(const QString& currentPassword, const QString&
     }
 }
 
+QString UserProvider::passwordResetFailureText(PasswordResetOutcome outcome)
+{
+    switch (outcome) {
+    case PasswordResetOutcome::Sent:
+        return QString();
+    case PasswordResetOutcome::NoAccount:
+        return tr3("Aucun compte trouvé avec cet email", "No account found with that email",
+                   "لم يتم العثور على حساب بهذا البريد الإلكتروني");
+    case PasswordResetOutcome::MailNotConfigured:
+        return tr3("Le service d'email n'est pas configuré. Contactez votre administrateur.",
+                   "The email service is not configured. Please contact your administrator.",
+                   "خدمة البريد الإلكتروني غير مهيأة. يرجى التواصل مع المسؤول.");
+    case PasswordResetOutcome::MailFailed:
+        return tr3("L'email n'a pas pu être envoyé. Vérifiez votre connexion et réessayez.",
+                   "The email could not be sent. Check your connection and try again.",
+                   "تعذر إرسال البريد الإلكتروني. تحقق من اتصالك وحاول مرة أخرى.");
+    }
+    return QString();
+}
+
 void UserProvider::requestPasswordReset(const QString& email, std::function<void(bool sent)> done)
 {
     begin();
-    using Outcome = std::pair<bool, QString>;  // sent, failure text
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done = std::move(done)] {
-        const auto [sent, failure] = watcher->result();
-        watcher->deleteLater();
-        if (!failure.isEmpty()) {
-            fail(QStringLiteral("Error requesting password reset: ") + failure);
+    struct Outcome
+    {
+        PasswordResetOutcome outcome = PasswordResetOutcome::MailFailed;
+        QString failure;  // a database error
+    };
+    QtConcurrent::run([email]() -> Outcome {
+        try {
+            return {UserController().sendPasswordReset(email), QString()};
+        } catch (const std::exception& error) {
+            qDebug().noquote() << QStringLiteral("Password reset error: ") + errorText(error);
+            return {PasswordResetOutcome::MailFailed, errorText(error)};
+        }
+    }).then(this, [this, done = std::move(done)](const Outcome& result) {
+        const bool sent = result.failure.isEmpty() && result.outcome == PasswordResetOutcome::Sent;
+        if (!result.failure.isEmpty()) {
+            fail(QStringLiteral("Error requesting password reset: ")
+                 + DatabaseConnectionMessages::friendly(result.failure));
         } else {
-            if (!sent) error_ = QStringLiteral("No account found with that email");
+            if (!sent) error_ = passwordResetFailureText(result.outcome);
             finish();
         }
         if (done) done(sent);
     });
-    watcher->setFuture(QtConcurrent::run([email]() -> Outcome {
-        try {
-            return {UserController().requestPasswordReset(email), QString()};
-        } catch (const std::exception& error) {
-            return {false, errorText(error)};
-        }
-    }));
 }
 
 void UserProvider::createUser(const QString& username, const QString& email, const QString& password,

@@ -5,6 +5,7 @@
 #include "features/auth/models/payment.h"
 #include "core/models/user.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <optional>
 
 class HostedRowsWatch;
+struct UserLoginOutcome;
 
 // The active accounts of the hosted copy of "utilisateurs", as users.
 class UserListWatch : public QObject
@@ -58,6 +60,12 @@ public:
     const QList<Attendance>& attendances() const { return attendances_; }
     const QList<Payment>& payments() const { return payments_; }
 
+    // Checks the account on a worker with its own connection and applies
+    // the answer on this object's thread; when logins overlap, the last one
+    // asked decides (an older one answers false and changes nothing).
+    QFuture<bool> loginAsync(const QString& username, const QString& password);
+    // The same, waited for by the caller: for code without an event loop of
+    // its own to wait on (tests, tools). Screens use loginAsync.
     bool login(const QString& username, const QString& password);
     void logout();
     void setCurrentUser(const User& user);
@@ -68,7 +76,10 @@ public:
     bool changePassword(const QString& currentPassword, const QString& newPassword);
     // Runs on a worker thread, so that the window stays live while the mail
     // API answers; `done` gets the outcome on this object's thread.
+    // When nothing was sent, error() says why: no such account, no mail
+    // service set up, or the mail refused or lost.
     void requestPasswordReset(const QString& email, std::function<void(bool sent)> done);
+    static QString passwordResetFailureText(PasswordResetOutcome outcome);
     void createUser(const QString& username, const QString& email, const QString& password, const QString& role,
                     std::optional<qint64> depotId, double dailySalary);
     void updateUser(const User& user);
@@ -98,6 +109,7 @@ signals:
     void changed();
 
 private:
+    bool applyLogin(const UserLoginOutcome& outcome);
     void begin();
     void finish();
     void fail(const QString& text);
@@ -113,4 +125,5 @@ private:
     QList<Payment> payments_;
     std::unique_ptr<UserListWatch> usersCloudSubscription_;
     std::optional<QString> currentUserEmail_;
+    quint64 loginTicket_ = 0;
 };

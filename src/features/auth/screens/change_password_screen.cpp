@@ -5,7 +5,7 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/auth_form_parts.h"
 #include "features/auth/widgets/login_form_widgets.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QAction>
@@ -54,7 +54,7 @@ ChangePasswordScreen::ChangePasswordScreen(QWidget* parent) : QWidget(parent)
     button_->setObjectName(QStringLiteral("changePasswordButton"));
     connect(button_, &QPushButton::clicked, this, &ChangePasswordScreen::changePassword);
     column->addWidget(button_);
-    progress_ = new BusySpinner(32, content);
+    progress_ = new ui::Spinner(32, content);
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
     connect(&AppProviders::instance().userProvider(), &UserProvider::changed, this, &ChangePasswordScreen::refreshView);
@@ -116,9 +116,9 @@ void ChangePasswordScreen::changePassword()
     UserProvider& users = AppProviders::instance().userProvider();
     if (users.isLoading()) return;
     if (!users.changePassword(current_->text(), newPassword_->text())) return;
-    MessageBar::show(this, tr3("Mot de passe changé avec succès", "Password changed successfully",
+    ui::MessageBar::show(this, tr3("Mot de passe changé avec succès", "Password changed successfully",
                                "تم تغيير كلمة المرور بنجاح"),
-                     MessageBar::Kind::Success);
+                     ui::MessageBar::Kind::Success);
     closeAuthScreen(this);
 }
 

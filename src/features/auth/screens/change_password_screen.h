@@ -3,7 +3,9 @@
 #include <QWidget>
 #include <functional>
 
-class BusySpinner;
+namespace ui {
+class Spinner;
+}
 class ModernTextField;
 class QLabel;
 class QPushButton;
@@ -32,5 +34,5 @@ private:
     ModernTextField* confirmation_;
     QLabel* error_;
     QPushButton* button_;
-    BusySpinner* progress_;
+    ui::Spinner* progress_;
 };

@@ -7,7 +7,7 @@
 #include "features/auth/widgets/login_form_widgets.h"
 #include "ui/routing/navigation_keys.h"
 #include "ui/shell/app_navigator.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +50,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent)
     button_->setObjectName(QStringLiteral("recoverPasswordButton"));
     connect(button_, &QPushButton::clicked, this, &ForgotPasswordScreen::resetPassword);
     column->addWidget(button_);
-    progress_ = new BusySpinner(32, content);
+    progress_ = new ui::Spinner(32, content);
     column->addWidget(progress_, 0, Qt::AlignHCenter);
 
     connect(&AppProviders::instance().userProvider(), &UserProvider::changed, this, &ForgotPasswordScreen::refreshView);
@@ -75,9 +75,9 @@ void ForgotPasswordScreen::resetPassword()
     const QPointer<ForgotPasswordScreen> self(this);
     users.requestPasswordReset(email_->text(), [self](bool sent) {
         if (!self || !sent) return;
-        MessageBar::show(self, tr3("Lien de réinitialisation envoyé avec succès", "Password reset link sent successfully",
+        ui::MessageBar::show(self, tr3("Lien de réinitialisation envoyé avec succès", "Password reset link sent successfully",
                                    "تم إرسال رابط إعادة التعيين بنجاح"),
-                         MessageBar::Kind::Success);
+                         ui::MessageBar::Kind::Success);
         closeAuthScreen(self);
     });
 }

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
-class BusySpinner;
+namespace ui {
+class Spinner;
+}
 class ModernTextField;
 class QLabel;
 class QPushButton;
@@ -24,5 +26,5 @@ private:
     ModernTextField* email_;
     QLabel* error_;
     QPushButton* button_;
-    BusySpinner* progress_;
+    ui::Spinner* progress_;
 };

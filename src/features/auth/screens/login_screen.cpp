@@ -14,13 +14,13 @@
 #include "features/auth/widgets/overlay_dialog.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/onboarding/widgets/app_update_dialog.h"
-#include "features/pos/controllers/pos_controller.h"
+#include "features/pos/providers/pos_provider.h"
 #include "ui/routing/current_terminal.h"
 #include "ui/routing/navigation_keys.h"
-#include "ui/routing/pending_screen.h"
+#include "ui/widgets/placeholder_view.h"
 #include "ui/routing/scroll_behavior.h"
 #include "ui/shell/app_navigator.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QAction>
@@ -168,7 +168,7 @@ public:
         auto* retryLayout = new QHBoxLayout(retryRow_);
         retryLayout->setContentsMargins(0, 0, 0, 0);
         retryLayout->addStretch();
-        spinner_ = new BusySpinner(14, retryRow_);
+        spinner_ = new ui::Spinner(14, retryRow_);
         spinner_->setColor(error);
         retry_ = new QPushButton(retryRow_);
         retry_->setObjectName(QStringLiteral("retryButton"));
@@ -198,7 +198,7 @@ public:
 private:
     QLabel* text_;
     QWidget* retryRow_;
-    BusySpinner* spinner_;
+    ui::Spinner* spinner_;
     QPushButton* retry_;
 };
 
@@ -495,7 +495,7 @@ QWidget* LoginScreen::buildInfoCard(QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(new BusySpinner(16, card));
+    row->addWidget(new ui::Spinner(16, card));
     auto* text = new QLabel(QStringLiteral("Starting local database…"), card);
     row->addWidget(text, 1);
     card->hide();
@@ -652,6 +652,7 @@ void LoginScreen::refreshView()
     loginButton_->setStatusText(loginStatusTexts().at(loginStatusIndex_));
     if (loginPhase_ == LoginButtonPhase::Idle) loginButton_->setOnPressed([this] { login(); });
     else loginButton_->setOnPressed({});
+    loginButton_->setEnabled(loginPhase_ == LoginButtonPhase::Idle);
 
     serverChip_->setLabel(serverLabel_);
     serverChip_->setBusy(isChangingServer_);
@@ -661,7 +662,7 @@ void LoginScreen::refreshView()
 
 void LoginScreen::showMessage(const QString& text, bool isError)
 {
-    MessageBar::show(this, text, isError ? MessageBar::Kind::Error : MessageBar::Kind::Info, 3000);
+    ui::MessageBar::show(this, text, isError ? ui::MessageBar::Kind::Error : ui::MessageBar::Kind::Info, 3000);
 }
 
 // ---------------------------------------------------------------------------
@@ -767,8 +768,9 @@ void LoginScreen::login()
     loginButton_->repaint();
     const QString username = username_->text().trimmed();
     const QString password = password_->text();
-    QTimer::singleShot(0, this, [this, username, password] {
-        const bool ok = AppProviders::instance().userProvider().login(username, password);
+    // The account is checked on a worker; the button stays in its busy
+    // phase (and ignores presses) until the answer is here.
+    AppProviders::instance().userProvider().loginAsync(username, password).then(this, [this](bool ok) {
         stopLoginStatusCycle();
         if (!ok) {
             loginPhase_ = LoginButtonPhase::Idle;
@@ -800,13 +802,7 @@ void LoginScreen::finishLogin()
         const qint64 userId = user->id;
         // The session is written beside the event loop; its failure does
         // not stop the login.
-        (void)QtConcurrent::run([terminalId, userId] {
-            try {
-                PosController().recordLogin(terminalId, userId);
-            } catch (const std::exception& error) {
-                ErrorLogger::logError(error, QStringLiteral("LoginScreen.recordLogin"));
-            }
-        });
+        AppProviders::instance().posProvider().recordLogin(terminalId, userId);
     }
     if (user) {
         AppProviders::instance().depotProvider().applyUserScope(DepotUserScope{user->id, user->role, user->depotId},
@@ -919,7 +915,10 @@ void LoginScreen::openHiddenSettings()
     page->setWindowTitle(QStringLiteral("Quillmark"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PendingScreen(QStringLiteral("HiddenDbSettingsScreen"), page));
+    layout->addWidget(new ui::PlaceholderView(QStringLiteral("HiddenDbSettingsScreen"),
+                                           tr3("Cet écran n'est pas encore disponible.", "This screen is not available yet.",
+                                               "هذه الشاشة غير متوفرة بعد."),
+                                           std::nullopt, false, page));
     page->resize(window()->size());
     connect(page, &QDialog::finished, this, [this] {
         loadServerLabel();

@@ -33,49 +33,6 @@ const QColor kSuccessGreen = QColor::fromRgba(0xFF4CAF50);
 
 // ---------------------------------------------------------------------------
 
-BusySpinner::BusySpinner(int diameter, QWidget* parent) : QWidget(parent), diameter_(diameter)
-{
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    turn_ = new QVariantAnimation(this);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(360.0);
-    turn_->setDuration(900);
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-}
-
-void BusySpinner::setColor(const QColor& color)
-{
-    color_ = color;
-    update();
-}
-
-void BusySpinner::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    turn_->start();
-}
-
-void BusySpinner::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    turn_->stop();
-}
-
-void BusySpinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(2.0, diameter_ / 9.0);
-    p.setPen(QPen(color_.isValid() ? color_ : primaryOf(this), stroke, Qt::SolidLine, Qt::RoundCap));
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    const int start = int(-turn_->currentValue().toDouble() * 16);
-    p.drawArc(box, start, 270 * 16);
-}
-
-// ---------------------------------------------------------------------------
-
 ModernTextField::ModernTextField(const QString& label, AuthIcon prefixIcon, Validator validator,
                                  KeyboardAction action, std::function<void()> onSubmit, QWidget* parent)
     : QWidget(parent), validator_(std::move(validator)), action_(action), onSubmit_(std::move(onSubmit))
@@ -229,7 +186,7 @@ AnimatedLoginButton::AnimatedLoginButton(const QString& label, QWidget* parent)
     setAccessibleName(label);
     color_ = targetColor();
 
-    spinner_ = new BusySpinner(18, this);
+    spinner_ = new ui::Spinner(18, this);
     spinner_->setColor(onPrimaryOf(this));
     spinner_->hide();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/auth/widgets/auth_icons.h"
+#include "ui/widgets/spinner.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -11,27 +12,6 @@ class QGraphicsDropShadowEffect;
 class QLabel;
 class QLineEdit;
 class QVariantAnimation;
-
-// A small turning arc, shown while something runs.
-class BusySpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit BusySpinner(int diameter = 18, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
-
-    QSize sizeHint() const override { return {diameter_, diameter_}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int diameter_;
-    QColor color_;
-    QVariantAnimation* turn_;
-};
 
 // A form field with its label above it, an icon at its start, an optional
 // button at its end, a filled rounded outline, and a soft glow in the
@@ -136,5 +116,5 @@ private:
     QVariantAnimation* colorAnimation_;
     QVariantAnimation* hoverAnimation_;
     QGraphicsDropShadowEffect* shadow_;
-    BusySpinner* spinner_;
+    ui::Spinner* spinner_;
 };

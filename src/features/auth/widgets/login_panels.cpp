@@ -4,6 +4,7 @@
 #include "features/auth/widgets/animated_typing_text.h"
 #include "features/auth/widgets/auth_icons.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -33,37 +34,6 @@ constexpr int kGlassShadow = 14;
 constexpr int kGlassPadding = 28;
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent)
-{
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setFullText(text);
-}
-
-void ElidedLabel::setFullText(const QString& text)
-{
-    full_ = text;
-    setToolTip(text);
-    refresh();
-}
-
-QSize ElidedLabel::minimumSizeHint() const
-{
-    return {20, fontMetrics().height()};
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    refresh();
-}
-
-void ElidedLabel::refresh()
-{
-    QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideRight, qMax(0, contentsRect().width())));
-}
 
 // ---------------------------------------------------------------------------
 
@@ -129,13 +99,13 @@ StoreInfoPanel::StoreInfoPanel(const QString& storeName, const QString& serverLa
     setServerLabel(serverLabel);
 }
 
-ElidedLabel* StoreInfoPanel::infoRow(const QString& label, const QString& value)
+ui::ElidedLabel* StoreInfoPanel::infoRow(const QString& label, const QString& value)
 {
     auto* grid = static_cast<QGridLayout*>(layout());
     const int row = grid->rowCount() == 1 && !grid->itemAtPosition(0, 0) ? 0 : grid->rowCount();
     auto* name = new QLabel(label, this);
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(adaptiveMutedText(this).name()));
-    auto* shown = new ElidedLabel(value, this);
+    auto* shown = new ui::ElidedLabel(value, this);
     shown->setObjectName(label.toLower() + QStringLiteral("Value"));
     shown->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
     grid->addWidget(name, row, 0);
@@ -145,19 +115,19 @@ ElidedLabel* StoreInfoPanel::infoRow(const QString& label, const QString& value)
 
 void StoreInfoPanel::setServerLabel(const QString& serverLabel)
 {
-    server_->setFullText(serverLabel.isEmpty() ? QStringLiteral("—") : serverLabel);
+    server_->setText(serverLabel.isEmpty() ? QStringLiteral("—") : serverLabel);
 }
 
 void StoreInfoPanel::setStoreName(const QString& storeName)
 {
-    store_->setFullText(storeName);
+    store_->setText(storeName);
 }
 
 QString StoreInfoPanel::valueOf(const QString& label) const
 {
-    if (label == QLatin1String("Store")) return store_->fullText();
-    if (label == QLatin1String("Server")) return server_->fullText();
-    if (label == QLatin1String("Version")) return version_->fullText();
+    if (label == QLatin1String("Store")) return store_->text();
+    if (label == QLatin1String("Server")) return server_->text();
+    if (label == QLatin1String("Version")) return version_->text();
     return QString();
 }
 

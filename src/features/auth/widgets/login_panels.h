@@ -10,26 +10,10 @@
 #include <optional>
 
 class AnimatedTypingText;
+namespace ui {
+class ElidedLabel;
+}
 class QVariantAnimation;
-
-// A one-line label that cuts its text with an ellipsis when too long.
-class ElidedLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    QString fullText() const { return full_; }
-
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void refresh();
-    QString full_;
-};
 
 // The frosted card of the login form: a translucent surface (65 % in a dark
 // theme, 78 % in a light one) with a faint outline, a soft shadow and
@@ -64,10 +48,10 @@ public:
     QString valueOf(const QString& label) const;
 
 private:
-    ElidedLabel* infoRow(const QString& label, const QString& value);
-    ElidedLabel* store_;
-    ElidedLabel* server_;
-    ElidedLabel* version_;
+    ui::ElidedLabel* infoRow(const QString& label, const QString& value);
+    ui::ElidedLabel* store_;
+    ui::ElidedLabel* server_;
+    ui::ElidedLabel* version_;
 };
 
 // The time, a greeting and the date, in US English whatever the language.

@@ -4,6 +4,8 @@
 #include "core/services/online_sync/supabase_crud_mirror.h"
 
 #include <QDebug>
+#include <atomic>
+#include <mutex>
 
 const QString DepotController::kDefaultDepotName = QStringLiteral("Main Depot");
 
@@ -26,11 +28,30 @@ QList<qint64> ids(const QueryResult& result, const QString& column = QStringLite
     return out;
 }
 
+// Older databases lack depots.updated_at, which the writes below set; the
+// column is added once per run, by the first connection that asks.
+std::atomic<bool> updatedAtEnsured{false};
+std::mutex updatedAtMutex;
+
 }  // namespace
 
 std::shared_ptr<PgConnection> DepotController::getConnection()
 {
-    return DatabaseHelper::getConnection();
+    auto connection = DatabaseHelper::getConnection();
+    if (!updatedAtEnsured.load()) {
+        const std::lock_guard<std::mutex> lock(updatedAtMutex);
+        if (!updatedAtEnsured.load()) {
+            connection->execute(QStringLiteral(
+                "ALTER TABLE depots ADD COLUMN IF NOT EXISTS updated_at TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP"));
+            updatedAtEnsured.store(true);
+        }
+    }
+    return connection;
+}
+
+void DepotController::forgetSchemaStep()
+{
+    updatedAtEnsured.store(false);
 }
 
 QList<Depot> DepotController::getAllDepots()
@@ -211,7 +232,7 @@ void DepotController::deleteDepot(qint64 id, bool moveStockToMain, std::optional
                                "WHERE depot_id = @id AND quantity > 0"),
                 {{QStringLiteral("id"), id}});
             if (!stock.isEmpty() && !moveStockToMain) throw DepotHasStockException(int(stock.size()));
-            const QString description = QStringLiteral("Depot %1 closed: stock moved to depot %2").arg(id).arg(m.mainId);
+            const QString description = QStringLiteral("Depot %1 closed: stock moved to depot %2").arg(QString::number(id), QString::number(m.mainId));
             for (const QVariantMap& row : stock.rows) {
                 const qint64 productId = row.value(QStringLiteral("product_id")).toLongLong();
                 const double quantity = row.value(QStringLiteral("quantity")).toDouble();

@@ -18,7 +18,12 @@ class DepotController
 public:
     static const QString kDefaultDepotName;
 
+    // The connection of the calling thread; the first call of a run also
+    // adds the columns the statements below rely on.
     static std::shared_ptr<PgConnection> getConnection();
+    // Runs the column step again at the next getConnection (a database that
+    // was swapped or altered under a running program).
+    static void forgetSchemaStep();
 
     // The active warehouses by ascending id; empty when the query fails.
     QList<Depot> getAllDepots();

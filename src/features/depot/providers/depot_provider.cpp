@@ -2,8 +2,12 @@
 
 #include "core/database/database_connection_messages.h"
 #include "core/permissions/app_permission_service.h"
+#include "features/auth/controllers/user_controller.h"
+#include "core/utils/worker_task.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -74,8 +78,8 @@ void DepotProvider::bindUser(const std::optional<DepotUserScope>& user)
 {
     std::optional<QString> key;
     if (user) {
-        key = QStringLiteral("%1|%2|%3").arg(user->id).arg(user->role)
-                  .arg(user->depotId ? QString::number(*user->depotId) : QString());
+        key = QStringLiteral("%1|%2|%3").arg(QString::number(user->id), user->role,
+                                             user->depotId ? QString::number(*user->depotId) : QString());
     }
     if (key == boundUserKey_) return;
     boundUserKey_ = key;
@@ -86,8 +90,9 @@ void DepotProvider::bindUser(const std::optional<DepotUserScope>& user)
             applyUserScope(boundUser_);
             return;
         }
-        loadDepots();
-        applyUserScope(boundUser_);
+        // The user bound when the list arrives is the one scoped.
+        loadDepotsAsync().then(quill::uiThread(), [this, alive = QPointer<QObject>(this)] {
+            if (!alive) throw quill::Gone(); applyUserScope(boundUser_); });
     });
 }
 
@@ -112,78 +117,147 @@ void DepotProvider::syncCurrentDepotWithList()
         scopedDepotId_ = selected_ ? std::optional<qint64>(selected_->id) : std::nullopt;
 }
 
-void DepotProvider::loadDepots()
+DepotProvider::DepotsAnswer DepotProvider::fetchDepots()
 {
+    DepotsAnswer answer;
+    try {
+        DepotController controller;
+        controller.ensureDefaultDepot();
+        answer.depots = controller.getAllDepots();
+    } catch (const std::exception& failure) {
+        answer.error = QString::fromUtf8(failure.what());
+    }
+    return answer;
+}
+
+quint64 DepotProvider::beginDepotsLoad()
+{
+    const quint64 ticket = ++depotsTicket_;
     isLoading_ = true;
     emit changed();
-    try {
-        controller_.ensureDefaultDepot();
-        depots_ = controller_.getAllDepots();
+    return ticket;
+}
+
+void DepotProvider::applyDepots(quint64 ticket, DepotsAnswer answer)
+{
+    if (ticket != depotsTicket_) return;  // a newer load was asked for
+    if (answer.error) {
+        error_ = DatabaseConnectionMessages::friendly(*answer.error);
+    } else {
+        depots_ = std::move(answer.depots);
         syncCurrentDepotWithList();
         error_.reset();
-    } catch (const std::exception& failure) {
-        error_ = DatabaseConnectionMessages::friendly(QString::fromUtf8(failure.what()));
     }
     isLoading_ = false;
     emit changed();
 }
 
-void DepotProvider::loadOverviews()
+QFuture<void> DepotProvider::loadDepotsAsync()
 {
-    try {
-        overviews_ = controller_.getDepotOverviews();
-    } catch (const std::exception& failure) {
-        error_ = DatabaseConnectionMessages::friendly(QString::fromUtf8(failure.what()));
-    }
-    emit changed();
+    const quint64 ticket = beginDepotsLoad();
+    return QtConcurrent::run(&DepotProvider::fetchDepots).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](DepotsAnswer answer) {
+            if (!alive) throw quill::Gone();
+        applyDepots(ticket, std::move(answer));
+    });
+}
+
+void DepotProvider::loadDepots()
+{
+    const quint64 ticket = beginDepotsLoad();
+    applyDepots(ticket, QtConcurrent::run(&DepotProvider::fetchDepots).result());
+}
+
+QFuture<void> DepotProvider::loadOverviews()
+{
+    struct Answer
+    {
+        QMap<qint64, DepotOverview> overviews;
+        std::optional<QString> error;
+    };
+    const quint64 ticket = ++overviewsTicket_;
+    return QtConcurrent::run([] {
+               Answer answer;
+               try {
+                   answer.overviews = DepotController().getDepotOverviews();
+               } catch (const std::exception& failure) {
+                   answer.error = QString::fromUtf8(failure.what());
+               }
+               return answer;
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](Answer answer) {
+            if (!alive) throw quill::Gone();
+            if (ticket != overviewsTicket_) return;
+            if (answer.error) {
+                error_ = DatabaseConnectionMessages::friendly(*answer.error);
+            } else {
+                overviews_ = std::move(answer.overviews);
+            }
+            emit changed();
+        });
 }
 
 template <typename F>
-void DepotProvider::runChange(F&& work)
+QFuture<void> DepotProvider::runChange(F&& work)
 {
     isLoading_ = true;
     emit changed();
-    try {
-        work();
-    } catch (const DepotDeletionException&) {
-        isLoading_ = false;
-        emit changed();
-        throw;
-    } catch (const std::exception& failure) {
-        error_ = QString::fromUtf8(failure.what());
-        isLoading_ = false;
-        emit changed();
-        throw;
-    }
-    loadDepots();
+    return quill::runOnWorker([work = std::forward<F>(work)] {
+               DepotController controller;
+               work(controller);
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) -> QFuture<void> {
+            if (!alive) throw quill::Gone();
+            const std::exception_ptr failure = quill::failureOf(done);
+            if (!failure) return loadDepotsAsync();
+            try {
+                std::rethrow_exception(failure);
+            } catch (const DepotDeletionException&) {
+                // A refusal: the screen explains it or offers the move.
+            } catch (const std::exception& e) {
+                error_ = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+            isLoading_ = false;
+            emit changed();
+            std::rethrow_exception(failure);
+        })
+        .unwrap();
 }
 
-void DepotProvider::createDepot(const QString& name, const std::optional<QString>& description,
-                                const std::optional<QString>& location)
+QFuture<void> DepotProvider::createDepot(const QString& name, const std::optional<QString>& description,
+                                         const std::optional<QString>& location)
 {
-    runChange([&] { controller_.createDepot(name, description, location); });
+    return runChange([name, description, location](DepotController& c) { c.createDepot(name, description, location); });
 }
 
-void DepotProvider::updateDepot(const Depot& depot)
+QFuture<void> DepotProvider::updateDepot(const Depot& depot)
 {
-    runChange([&] { controller_.updateDepot(depot); });
+    return runChange([depot](DepotController& c) { c.updateDepot(depot); });
 }
 
-void DepotProvider::deleteDepot(qint64 id, bool moveStockToMain, std::optional<qint64> userId)
+QFuture<void> DepotProvider::deleteDepot(qint64 id, bool moveStockToMain, std::optional<qint64> userId)
 {
-    runChange([&] { controller_.deleteDepot(id, moveStockToMain, userId); });
+    return runChange([id, moveStockToMain, userId](DepotController& c) { c.deleteDepot(id, moveStockToMain, userId); });
 }
 
-int DepotProvider::pruneUnusedCatalogue(qint64 depotId)
+QFuture<int> DepotProvider::pruneUnusedCatalogue(qint64 depotId)
 {
-    const int removed = controller_.pruneUnusedCatalogue(depotId);
-    loadOverviews();
-    return removed;
+    return quill::runOnWorker([depotId] { return DepotController().pruneUnusedCatalogue(depotId); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](int removed) {
+            if (!alive) throw quill::Gone();
+            return loadOverviews().then([removed] { return removed; });
+        })
+        .unwrap();
+}
+
+QFuture<QList<User>> DepotProvider::fetchUsers()
+{
+    return quill::runOnWorker([] { return UserController().getAllUsers(); });
 }
 
 void DepotProvider::handleTableChange(const QString& table, int)
 {
-    if (table == QLatin1String("depots")) loadDepots();
+    if (table == QLatin1String("depots")) loadDepotsAsync();
 }
 
 DepotScope DepotProvider::scope() const

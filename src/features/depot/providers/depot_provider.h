@@ -3,9 +3,12 @@
 #include "features/depot/controllers/depot_controller.h"
 #include "features/depot/models/depot.h"
 #include "core/models/depot_scope.h"
+#include "core/models/user.h"
 
+#include <QFuture>
 #include <QMap>
 #include <QObject>
+#include <exception>
 #include <optional>
 
 // What the warehouse scope needs to know of the signed-in user.
@@ -21,6 +24,12 @@ struct DepotUserScope
 // the scope of the signed-in user: an administrator chooses freely, anyone
 // else is held to his own warehouse, or to the main one when his is missing
 // or inactive.
+//
+// The SQL runs on worker threads (each with its own connection); results are
+// applied on the thread of the holder, then changed() is emitted. Of two
+// overlapping loads the one asked for last decides the list, whichever
+// finishes first. Writes answer a future that fails with the controller's
+// exception (deletion refusals keep their type).
 class DepotProvider : public QObject
 {
     Q_OBJECT
@@ -51,16 +60,24 @@ public:
     // Ignored when the user is held to another warehouse.
     void setCurrentDepot(const Depot& depot);
 
-    // Never throw: failures end in error().
+    // Never fail: failures end in error(). The future finishes once the
+    // answer is applied (or dropped for a newer load).
+    QFuture<void> loadDepotsAsync();
+    QFuture<void> loadOverviews();
+    // The same load, waited for: for callers that read the list right after.
     void loadDepots();
-    void loadOverviews();
 
-    // Rethrow their failures (and deletion refusals, which leave error() alone).
-    void createDepot(const QString& name, const std::optional<QString>& description,
-                     const std::optional<QString>& location);
-    void updateDepot(const Depot& depot);
-    void deleteDepot(qint64 id, bool moveStockToMain = false, std::optional<qint64> userId = std::nullopt);
-    int pruneUnusedCatalogue(qint64 depotId);
+    // Fail with the controller's failure (deletion refusals leave error() alone).
+    // The list is reloaded before the future finishes.
+    QFuture<void> createDepot(const QString& name, const std::optional<QString>& description,
+                              const std::optional<QString>& location);
+    QFuture<void> updateDepot(const Depot& depot);
+    QFuture<void> deleteDepot(qint64 id, bool moveStockToMain = false, std::optional<qint64> userId = std::nullopt);
+    // The number of stock rows removed; the figures are reloaded first.
+    QFuture<int> pruneUnusedCatalogue(qint64 depotId);
+
+    // Every user, read on a worker, for the warehouse staff screens.
+    static QFuture<QList<User>> fetchUsers();
 
 public slots:
     // Changed rows reported by the sync engine: "depots" reloads the list.
@@ -70,11 +87,18 @@ signals:
     void changed();
 
 private:
+    struct DepotsAnswer
+    {
+        QList<Depot> depots;
+        std::optional<QString> error;
+    };
+    static DepotsAnswer fetchDepots();
+    quint64 beginDepotsLoad();
+    void applyDepots(quint64 ticket, DepotsAnswer answer);
     void syncCurrentDepotWithList();
     template <typename F>
-    void runChange(F&& work);
+    QFuture<void> runChange(F&& work);
 
-    DepotController controller_;
     QList<Depot> depots_;
     std::optional<Depot> selected_;
     bool isLoading_ = false;
@@ -83,6 +107,8 @@ private:
     std::optional<qint64> scopedDepotId_;
     std::optional<QString> boundUserKey_;
     std::optional<DepotUserScope> boundUser_;
+    quint64 depotsTicket_ = 0;
+    quint64 overviewsTicket_ = 0;
 };
 
 // The scope of a warehouse holder, or no warehouse at all without one.

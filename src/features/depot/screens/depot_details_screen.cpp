@@ -11,10 +11,12 @@
 #include "features/depot/widgets/depot_sheets.h"
 #include "features/home/widgets/home_icons.h"
 #include "features/product/providers/product_provider.h"
+#include "core/utils/worker_task.h"
 #include "features/transaction/providers/transaction_provider.h"
 #include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
 
+#include <QPointer>
 #include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -33,6 +35,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -86,27 +89,46 @@ QString textOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 // ------------------------------------------------------------ product lines
 
-class DepotProductModel : public QAbstractListModel
+// The warehouse's products as the panel shows them: the applied query
+// (name, SKU or barcode) and the stock filter, over the holder's list.
+class DepotProductFilter : public QSortFilterProxyModel
 {
 public:
-    using QAbstractListModel::QAbstractListModel;
-    void setProducts(QList<Product> list)
+    explicit DepotProductFilter(ProductListModel* source, QObject* parent) : QSortFilterProxyModel(parent), source_(source)
     {
-        beginResetModel();
-        products_ = std::move(list);
-        endResetModel();
+        setSourceModel(source);
     }
-    const Product& at(int row) const { return products_.at(row); }
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(products_.size()); }
-    QVariant data(const QModelIndex& index, int role) const override
+    void setQuery(const QString& text)
     {
-        if (!index.isValid() || index.row() >= products_.size()) return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return products_.at(index.row()).name;
-        return {};
+        const QString q = text.trimmed();
+        if (q == query_) return;
+        query_ = q;
+        invalidateFilter();
+    }
+    void setFilter(DepotDetailsScreen::StockFilter filter)
+    {
+        if (filter == filter_) return;
+        filter_ = filter;
+        invalidateFilter();
+    }
+    const Product& productAt(const QModelIndex& index) const { return source_->at(mapToSource(index).row()); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex&) const override
+    {
+        const Product& p = source_->at(row);
+        if (filter_ == DepotDetailsScreen::lowStock && ProductListModel::levelOf(p) != ProductListModel::low) return false;
+        if (filter_ == DepotDetailsScreen::outOfStock && ProductListModel::levelOf(p) != ProductListModel::out)
+            return false;
+        if (query_.isEmpty()) return true;
+        return p.name.contains(query_, Qt::CaseInsensitive) || p.sku.contains(query_, Qt::CaseInsensitive)
+               || p.barcode.contains(query_, Qt::CaseInsensitive);
     }
 
 private:
-    QList<Product> products_;
+    ProductListModel* source_;
+    QString query_;
+    DepotDetailsScreen::StockFilter filter_ = DepotDetailsScreen::allStock;
 };
 
 namespace {
@@ -145,7 +167,7 @@ LineGeometry lineGeometry(const QRect& rect, bool mayAdjust, Qt::LayoutDirection
 class ProductLineDelegate : public QStyledItemDelegate
 {
 public:
-    ProductLineDelegate(DepotProductModel* model, QWidget* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
+    ProductLineDelegate(DepotProductFilter* model, QWidget* view) : QStyledItemDelegate(view), model_(model), view_(view) {}
 
     bool mayAdjust = false;
     std::function<void(const Product&)> onSet;
@@ -155,7 +177,7 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const Product& product = model_->at(index.row());
+        const Product& product = model_->productAt(index);
         const LineGeometry g = lineGeometry(option.rect, mayAdjust, option.direction);
         const QColor text = AppTheme::current().onSurface;
         // The view's own palette is cleared by its style sheet: colours
@@ -244,7 +266,7 @@ public:
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
         const LineGeometry g = lineGeometry(option.rect, mayAdjust, option.direction);
-        const Product product = model_->at(index.row());
+        const Product product = model_->productAt(index);
         const QPoint at = mouse->position().toPoint();
         if (g.set.contains(at) && onSet) {
             QTimer::singleShot(0, view_, [f = onSet, product] { f(product); });
@@ -275,7 +297,7 @@ public:
     }
 
 private:
-    DepotProductModel* model_;
+    DepotProductFilter* model_;
     QWidget* view_;
 };
 
@@ -506,7 +528,7 @@ QWidget* DepotDetailsScreen::buildProductsPanel()
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    model_ = new DepotProductModel(list_);
+    model_ = new DepotProductFilter(products().model(), list_);
     list_->setModel(model_);
     auto* delegate = new ProductLineDelegate(model_, list_);
     delegate->onSet = [this](const Product& p) { openSetQuantitySheet(p); };
@@ -604,38 +626,42 @@ void DepotDetailsScreen::loadAll()
     loadStats();
 }
 
-void DepotDetailsScreen::loadProducts()
+QFuture<void> DepotDetailsScreen::loadProducts()
 {
-    try {
-        products().loadDZDProducts(depot_.id, 100000);
-    } catch (const std::exception& e) {
-        showError(textOf(e));
-    }
+    // The holder keeps a failed load's text itself and leaves the list as it was.
+    return products().loadDZDProducts(depot_.id, 100000);
 }
 
-bool DepotDetailsScreen::loadStaff()
+QFuture<void> DepotDetailsScreen::loadStaff()
 {
     staffLoading_ = true;
     rebuildStaff();
-    bool ok = true;
-    try {
-        QList<User> active, staff;
-        for (const User& u : UserController().getAllUsers()) {
-            if (!u.isActive) continue;
-            active << u;
-            if (u.depotId == depot_.id) staff << u;
+    const quint64 ticket = ++staffTicket_;
+    return DepotProvider::fetchUsers().then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<QList<User>> done) {
+            if (!alive) throw quill::Gone();
+        const std::exception_ptr failure = quill::failureOf(done);
+        if (ticket == staffTicket_) {
+            if (!failure) {
+                QList<User> active, staff;
+                for (const User& u : done.result()) {
+                    if (!u.isActive) continue;
+                    active << u;
+                    if (u.depotId == depot_.id) staff << u;
+                }
+                std::stable_sort(staff.begin(), staff.end(),
+                                 [](const User& a, const User& b) { return a.username < b.username; });
+                activeUsers_ = active;
+                staff_ = staff;
+            }
+            staffLoading_ = false;
+            rebuildStaff();
+            rebuildFigures();
         }
-        std::stable_sort(staff.begin(), staff.end(), [](const User& a, const User& b) { return a.username < b.username; });
-        activeUsers_ = active;
-        staff_ = staff;
-    } catch (const std::exception& e) {
-        showError(textOf(e));
-        ok = false;
-    }
-    staffLoading_ = false;
-    rebuildStaff();
-    rebuildFigures();
-    return ok;
+        if (failure) {
+            showError(quill::failureText(failure));
+            std::rethrow_exception(failure);
+        }
+    });
 }
 
 void DepotDetailsScreen::loadStats()
@@ -680,6 +706,7 @@ void DepotDetailsScreen::pickDateRange()
 void DepotDetailsScreen::setQuery(const QString& text)
 {
     query_ = text;
+    model_->setQuery(text);
     rebuildList();
 }
 
@@ -687,21 +714,16 @@ void DepotDetailsScreen::setStockFilter(StockFilter filter)
 {
     filter_ = filter;
     if (QAbstractButton* chip = chips_->button(int(filter))) chip->setChecked(true);
+    model_->setFilter(filter);
     rebuildList();
 }
 
 QList<Product> DepotDetailsScreen::filtered() const
 {
-    const QString q = query_.trimmed().toLower();
     QList<Product> out;
-    for (const Product& p : products().products()) {
-        if (!q.isEmpty() && !p.name.toLower().contains(q) && !p.sku.toLower().contains(q)
-            && !p.barcode.toLower().contains(q))
-            continue;
-        if (filter_ == lowStock && levelOf(p) != Level::low) continue;
-        if (filter_ == outOfStock && levelOf(p) != Level::out) continue;
-        out << p;
-    }
+    const int rows = model_->rowCount();
+    out.reserve(rows);
+    for (int n = 0; n < rows; ++n) out << model_->productAt(model_->index(n, 0));
     return out;
 }
 
@@ -800,15 +822,17 @@ void DepotDetailsScreen::rebuildList()
 {
     const QList<Product>& all = products().products();
     const bool adjust = mayAdjust();
-    const QList<Product> shown = filtered();
-    countLine_->setText(tr3("%1 sur %2 produits", "%1 of %2 products", "%1 من %2 منتج").arg(shown.size()).arg(all.size()));
+    const int shown = model_->rowCount();
+    countLine_->setText(tr3("%1 sur %2 produits", "%1 of %2 products", "%1 من %2 منتج")
+                            .arg(QString::number(shown), QString::number(all.size())));
     actionsHeader_->setVisible(adjust);
     auto* delegate = static_cast<ProductLineDelegate*>(list_->itemDelegate());
     delegate->mayAdjust = adjust;
-    model_->setProducts(shown);
-    if (products().isLoading()) {
+    // A reload after a change keeps the list on screen; only a list still
+    // empty waits behind the progress indicator.
+    if (products().isLoading() && all.isEmpty()) {
         listStack_->setCurrentIndex(0);
-    } else if (shown.isEmpty()) {
+    } else if (shown == 0 && !products().isLoading()) {
         emptyMessage_->present(HomeIcon::box, all.isEmpty() ? tr3("Aucun produit dans ce dépôt pour le moment",
                                                                   "No products in this depot yet",
                                                                   "لا توجد منتجات في هذا المستودع بعد")
@@ -876,7 +900,7 @@ void DepotDetailsScreen::rebuildStats()
 
 void DepotDetailsScreen::rebuildStaff()
 {
-    staffPanel_->setTitle(tr3("Personnel · %1", "Staff · %1", "الموظفون · %1").arg(staff_.size()));
+    staffPanel_->setTitle(tr3("Personnel · %1", "Staff · %1", "الموظفون · %1").arg(QString::number(staff_.size())));
     auto* rows = staffRows_->layout();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
@@ -952,7 +976,9 @@ void DepotDetailsScreen::assignUser()
         showError(textOf(e));
         return;
     }
-    if (loadStaff()) showSuccess(tr3("Utilisateur affecté au dépôt", "User assigned to the depot", "تم تعيين المستخدم للمستودع"));
+    const QString done = tr3("Utilisateur affecté au dépôt", "User assigned to the depot", "تم تعيين المستخدم للمستودع");
+    loadStaff().then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
+            if (!alive) throw quill::Gone(); showSuccess(done); });
 }
 
 void DepotDetailsScreen::removeUser(const User& user)
@@ -985,10 +1011,13 @@ void DepotDetailsScreen::removeUser(const User& user)
 void DepotDetailsScreen::openSetQuantitySheet(const Product& product)
 {
     const QString done = tr3("Stock mis à jour", "Stock updated", "تم تحديث المخزون");
+    // The holder puts the new quantity into the product's row and reloads
+    // the warehouse's list itself, in the background.
     SetQuantitySheet sheet(product, [this, product, done](double quantity, int level) {
-        products().setDepotStock(&depots(), product.id, depot_.id, quantity, level);
-        loadProducts();
-        showSuccess(done);
+        return products().setDepotStock(&depots(), product.id, depot_.id, quantity, level).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
+            if (!alive) throw quill::Gone();
+            showSuccess(done);
+        });
     }, this);
     emit sheetOpened(&sheet);
     sheet.exec();
@@ -1008,14 +1037,15 @@ void DepotDetailsScreen::openTransferSheet(const Product& product)
     StockTransferSheet sheet(product, depot_, targets, [this, product, targets](qint64 target, double quantity, int level) {
         const auto& user = users().currentUser();
         if (!user) throw std::runtime_error("User not authenticated");
-        products().transferStock(&depots(), depot_.id, level, product.id, quantity, target, user->id);
-        loadProducts();
         QString name;
         for (const Depot& d : targets) {
             if (d.id == target) name = d.name;
         }
-        showSuccess(tr3("%1 transféré(s) vers %2", "%1 transferred to %2", "تم تحويل %1 إلى %2")
-                        .arg(depotui::qty(quantity), name));
+        const QString done = tr3("%1 transféré(s) vers %2", "%1 transferred to %2", "تم تحويل %1 إلى %2")
+                                 .arg(depotui::qty(quantity), name);
+        return products().transferStock(&depots(), depot_.id, level, product.id, quantity, target, user->id)
+            .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
+            if (!alive) throw quill::Gone(); showSuccess(done); });
     }, this);
     emit sheetOpened(&sheet);
     sheet.exec();

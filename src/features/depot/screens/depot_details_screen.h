@@ -5,6 +5,7 @@
 #include "features/product/models/product.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
-class DepotProductModel;
+class DepotProductFilter;
 
 // One warehouse: its figures, its products (with set quantity and transfer),
 // its sales over a period, its staff and its record.
@@ -37,10 +38,12 @@ public:
     ~DepotDetailsScreen() override;
 
     const Depot& depot() const { return depot_; }
+    // The loads run beside the event loop; each future finishes once its
+    // answer is on screen.
     void loadAll();
-    void loadProducts();
-    // False when the users could not be read (the error bar says why).
-    bool loadStaff();
+    QFuture<void> loadProducts();
+    // Fails when the users could not be read (the error bar says why).
+    QFuture<void> loadStaff();
     void loadStats();
 
     // A picked period covers its last day in full.
@@ -109,6 +112,7 @@ private:
     QList<User> activeUsers_;
     QList<User> staff_;
     bool staffLoading_ = false;
+    quint64 staffTicket_ = 0;
     bool wide_ = false;
     int kpiColumns_ = 0;
 
@@ -123,7 +127,7 @@ private:
     QWidget* actionsHeader_ = nullptr;
     QStackedWidget* listStack_ = nullptr;
     QListView* list_ = nullptr;
-    DepotProductModel* model_ = nullptr;
+    DepotProductFilter* model_ = nullptr;
     DepotMessage* emptyMessage_ = nullptr;
     DepotPanel* productsPanel_ = nullptr;
     DepotPanel* performancePanel_ = nullptr;

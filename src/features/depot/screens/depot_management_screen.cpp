@@ -5,6 +5,7 @@
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/providers/depot_provider.h"
+#include "core/utils/worker_task.h"
 #include "features/depot/widgets/depot_parts.h"
 #include "features/depot/widgets/depot_sheets.h"
 #include "features/home/widgets/home_icons.h"
@@ -169,8 +170,7 @@ DepotManagementScreen::DepotManagementScreen(QWidget* parent) : QWidget(parent),
 
 void DepotManagementScreen::reload()
 {
-    depots().loadDepots();
-    depots().loadOverviews();
+    depots().loadDepotsAsync().then(quill::uiThread(), [] { depots().loadOverviews(); });
 }
 
 void DepotManagementScreen::setSearch(const QString& text) { search_->setText(text); }
@@ -403,7 +403,7 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
         }
         if (o.staff.size() > 4) {
             strip->addSpacing(12);
-            strip->addWidget(mutedLabel(QStringLiteral("+%1").arg(o.staff.size() - 4), frame, 0));
+            strip->addWidget(mutedLabel(QStringLiteral("+%1").arg(QString::number(o.staff.size() - 4)), frame, 0));
         }
         foot->addSpacing(6);
         foot->addLayout(strip);
@@ -456,17 +456,23 @@ void DepotManagementScreen::confirmDelete(const Depot& depot)
                      "هل أنت متأكد من حذف المستودع %1؟").arg(depot.name),
                  tr3("Supprimer", "Delete", "حذف"), true))
         return;
-    try {
-        depots().deleteDepot(depot.id);
-        depots().loadOverviews();
-        snack(tr3("Supprimer", "Delete", "حذف"));
-    } catch (const MainDepotDeletionException&) {
-        snack(mainRefused, true);
-    } catch (const DepotHasStockException& refused) {
-        offerMoveStockAndDelete(depot, refused.productCount());
-    } catch (const std::exception& e) {
-        snack(QString::fromUtf8(e.what()), true);
-    }
+    depots().deleteDepot(depot.id).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), depot, mainRefused](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+        if (const std::exception_ptr failure = quill::failureOf(done)) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const MainDepotDeletionException&) {
+                snack(mainRefused, true);
+            } catch (const DepotHasStockException& refused) {
+                offerMoveStockAndDelete(depot, refused.productCount());
+            } catch (...) {
+                snack(quill::failureText(failure), true);
+            }
+            return;
+        }
+        depots().loadOverviews().then(quill::uiThread(), [this, alive = QPointer<QObject>(this)] {
+            if (!alive) throw quill::Gone(); snack(tr3("Supprimer", "Delete", "حذف")); });
+    });
 }
 
 void DepotManagementScreen::offerMoveStockAndDelete(const Depot& depot, int productCount)
@@ -479,20 +485,24 @@ void DepotManagementScreen::offerMoveStockAndDelete(const Depot& depot, int prod
                      "%1 still holds stock for %2 products. Move all of it to %3 and delete the depot? "
                      "Each move is recorded as a stock transfer.",
                      "لا يزال %1 يحتوي على مخزون لـ %2 منتج. نقل كل المخزون إلى %3 وحذف المستودع؟ يُسجَّل كل نقل كتحويل مخزون.")
-                     .arg(depot.name)
-                     .arg(productCount)
-                     .arg(main->name),
+                     .arg(depot.name, QString::number(productCount), main->name),
                  tr3("Déplacer le stock et supprimer", "Move stock and delete", "نقل المخزون والحذف"), true))
         return;
-    try {
-        const auto& user = currentUser();
-        depots().deleteDepot(depot.id, true, user ? std::optional<qint64>(user->id) : std::nullopt);
-        depots().loadOverviews();
-        snack(tr3("Stock déplacé vers %1 ; %2 a été supprimé", "Stock moved to %1; %2 was deleted", "تم نقل المخزون إلى %1 وحذف %2")
-                  .arg(main->name, depot.name));
-    } catch (const std::exception& e) {
-        snack(QString::fromUtf8(e.what()), true);
-    }
+    const auto& user = currentUser();
+    const QString done = tr3("Stock déplacé vers %1 ; %2 a été supprimé", "Stock moved to %1; %2 was deleted",
+                             "تم نقل المخزون إلى %1 وحذف %2")
+                             .arg(main->name, depot.name);
+    depots()
+        .deleteDepot(depot.id, true, user ? std::optional<qint64>(user->id) : std::nullopt)
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done](QFuture<void> deleted) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(deleted)) {
+                snack(quill::failureText(failure), true);
+                return;
+            }
+            depots().loadOverviews().then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
+            if (!alive) throw quill::Gone(); snack(done); });
+        });
 }
 
 void DepotManagementScreen::confirmCleanCatalogue(const Depot& depot)
@@ -503,12 +513,15 @@ void DepotManagementScreen::confirmCleanCatalogue(const Depot& depot)
                      "إزالة المنتجات من %1 التي لا مخزون لها فيه ولم تُشترَ أو تُبَع أو تُنقل إليه أبدًا؟").arg(depot.name),
                  tr3("Nettoyer le catalogue", "Clean catalogue", "تنظيف الكتالوج"), false))
         return;
-    try {
-        const int n = depots().pruneUnusedCatalogue(depot.id);
-        snack(tr3("%1 produits retirés du dépôt", "%1 products removed from the depot", "تمت إزالة %1 منتج من المستودع").arg(n));
-    } catch (const std::exception& e) {
-        snack(QString::fromUtf8(e.what()), true);
-    }
+    depots().pruneUnusedCatalogue(depot.id).then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<int> done) {
+            if (!alive) throw quill::Gone();
+        if (const std::exception_ptr failure = quill::failureOf(done)) {
+            snack(quill::failureText(failure), true);
+            return;
+        }
+        snack(tr3("%1 produits retirés du dépôt", "%1 products removed from the depot", "تمت إزالة %1 منتج من المستودع")
+                  .arg(QString::number(done.result())));
+    });
 }
 
 void DepotManagementScreen::openDetails(const Depot& depot)

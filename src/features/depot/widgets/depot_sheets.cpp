@@ -5,10 +5,12 @@
 #include "core/helpers/value_helpers.h"
 #include "core/l10n/app_localizations.h"
 #include "features/depot/providers/depot_provider.h"
+#include "core/utils/worker_task.h"
 #include "features/home/widgets/home_icons.h"
 #include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
 
+#include <QPointer>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -77,11 +79,6 @@ std::optional<QString> cleaned(const QString& text)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-QString failureText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 DepotFormDialog::DepotFormDialog(const std::optional<Depot>& existing, QWidget* parent)
@@ -126,21 +123,23 @@ void DepotFormDialog::save()
         return;
     }
     showError(nameError_, {});
+    if (!saveButton_->isEnabled()) return;
     saveButton_->setEnabled(false);
     DepotProvider& depots = AppProviders::instance().depotProvider();
-    try {
-        if (existing_) {
-            // An emptied field clears the stored value.
-            depots.updateDepot(existing_->copyWith(name, std::make_optional(cleaned(description_->text())),
-                                                   std::make_optional(cleaned(location_->text()))));
-        } else {
-            depots.createDepot(name, cleaned(description_->text()), cleaned(location_->text()));
+    // An emptied field clears the stored value.
+    QFuture<void> saved = existing_ ? depots.updateDepot(existing_->copyWith(
+                                          name, std::make_optional(cleaned(description_->text())),
+                                          std::make_optional(cleaned(location_->text()))))
+                                    : depots.createDepot(name, cleaned(description_->text()), cleaned(location_->text()));
+    saved.then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+        if (const std::exception_ptr failure = quill::failureOf(done)) {
+            saveButton_->setEnabled(true);
+            showError(failure_, quill::failureText(failure));
+            return;
         }
         accept();
-    } catch (const std::exception& e) {
-        saveButton_->setEnabled(true);
-        showError(failure_, failureText(e));
-    }
+    });
 }
 
 LevelPicker::LevelPicker(const Product& product, const DepotTokens& tokens, QWidget* parent)
@@ -301,13 +300,21 @@ void SetQuantitySheet::save()
     showError(error_, {});
     markError(quantity_, false);
     saveButton_->setEnabled(false);
+    QFuture<void> saved;
     try {
-        save_(value, levels_ ? levels_->level() : 0);
-        accept();
-    } catch (const std::exception& e) {
-        saveButton_->setEnabled(true);
-        MessageBar::show(this, failureText(e), MessageBar::Kind::Error);
+        saved = save_(value, levels_ ? levels_->level() : 0);
+    } catch (...) {
+        saved = QtFuture::makeExceptionalFuture(std::current_exception());
     }
+    saved.then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+        if (const std::exception_ptr failure = quill::failureOf(done)) {
+            saveButton_->setEnabled(true);
+            MessageBar::show(this, quill::failureText(failure), MessageBar::Kind::Error);
+            return;
+        }
+        accept();
+    });
 }
 
 StockTransferSheet::StockTransferSheet(const Product& product, const Depot& source, const QList<Depot>& targets,
@@ -461,9 +468,14 @@ QString StockTransferSheet::levelLabel() const
     return QStringLiteral("? (?)");
 }
 
+double StockTransferSheet::piecesFor(int level, double quantity) const
+{
+    return product_.stockPieces(level, quantity);
+}
+
 double StockTransferSheet::pieces() const
 {
-    return product_.convertToPieces(levels_ ? levels_->level() : 0, quantityValue_);
+    return piecesFor(levels_ ? levels_->level() : 0, quantityValue_);
 }
 
 void StockTransferSheet::refresh()
@@ -492,7 +504,7 @@ void StockTransferSheet::refresh()
     const double typed = quantity_->text().toDouble(&ok);
     suffix_->setText(levelLabel());
     approx_->setVisible(!quantity_->text().isEmpty() && level > 0);
-    approx_->setText(QStringLiteral("≈ %1 %2").arg(QString::number(product_.convertToPieces(level, ok ? typed : 0), 'f', 0),
+    approx_->setText(QStringLiteral("≈ %1 %2").arg(depotui::qty(piecesFor(level, ok ? typed : 0)),
                                                  product_.unitType));
     backButton_->setVisible(step_ > 0);
     mainButton_->setText(step_ == 0 ? QStringLiteral("Select depot")
@@ -540,7 +552,7 @@ void StockTransferSheet::refresh()
         divider();
         row(QStringLiteral("Quantity"), depotui::qty(quantityValue_) + QLatin1Char(' ') + levelLabel(), t.textPrimary);
         if (level > 0)
-            row(QStringLiteral("Base units"), QString::number(pieces(), 'f', 0) + QLatin1Char(' ') + product_.unitType,
+            row(QStringLiteral("Base units"), depotui::qty(pieces()) + QLatin1Char(' ') + product_.unitType,
                 t.textSecondary);
         reviewText_ = plain.join(QLatin1Char('\n'));
     }
@@ -562,7 +574,7 @@ void StockTransferSheet::next()
             return;
         }
         const int level = levels_ ? levels_->level() : 0;
-        if (product_.convertToPieces(level, value) > product_.stockQuantity) {
+        if (piecesFor(level, value) > product_.stockQuantity) {
             showError(fieldError_, QStringLiteral("Exceeds available stock (%1 %2)")
                                        .arg(quill::textForm(product_.stockQuantity), product_.unitType));
             markError(quantity_, true);
@@ -573,19 +585,29 @@ void StockTransferSheet::next()
         quantityValue_ = value;
         step_ = 2;
     } else {
+        if (!mainButton_->isEnabled()) return;
         mainButton_->setEnabled(false);
         backButton_->setEnabled(false);
         errorBox_->hide();
+        QFuture<void> moved;
         try {
-            confirm_(targets_.at(*target_).id, quantityValue_, levels_ ? levels_->level() : 0);
-            accept();
-            return;
-        } catch (const std::exception& e) {
-            error_->setText(failureText(e));
-            errorBox_->show();
+            moved = confirm_(targets_.at(*target_).id, quantityValue_, levels_ ? levels_->level() : 0);
+        } catch (...) {
+            moved = QtFuture::makeExceptionalFuture(std::current_exception());
         }
-        mainButton_->setEnabled(true);
-        backButton_->setEnabled(true);
+        moved.then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_->setText(quill::failureText(failure));
+                errorBox_->show();
+                mainButton_->setEnabled(true);
+                backButton_->setEnabled(true);
+                refresh();
+                return;
+            }
+            accept();
+        });
+        return;
     }
     refresh();
 }

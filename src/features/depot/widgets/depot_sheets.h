@@ -5,6 +5,7 @@
 #include "features/depot/widgets/depot_parts.h"
 
 #include <QDialog>
+#include <QFuture>
 #include <functional>
 
 class QButtonGroup;
@@ -57,7 +58,8 @@ class SetQuantitySheet : public DepotSheet
 {
     Q_OBJECT
 public:
-    using SaveAction = std::function<void(double quantity, int level)>;
+    // Finishes when saved; a failure is shown on the sheet, which stays open.
+    using SaveAction = std::function<QFuture<void>(double quantity, int level)>;
     SetQuantitySheet(const Product& product, SaveAction save, QWidget* parent = nullptr);
     QLineEdit* quantityField() const { return quantity_; }
     LevelPicker* levelPicker() const { return levels_; }
@@ -79,7 +81,8 @@ class StockTransferSheet : public DepotSheet
 {
     Q_OBJECT
 public:
-    using ConfirmAction = std::function<void(qint64 targetId, double quantity, int level)>;
+    // Finishes when moved; may also throw before it starts anything.
+    using ConfirmAction = std::function<QFuture<void>(qint64 targetId, double quantity, int level)>;
     StockTransferSheet(const Product& product, const Depot& source, const QList<Depot>& targets,
                        ConfirmAction confirm, QWidget* parent = nullptr);
 
@@ -95,6 +98,9 @@ public:
 
 private:
     QString levelLabel() const;
+    // The pieces the transfer moves for a quantity at a level: a weighed
+    // product moves the quantity as entered, as the transfer itself does.
+    double piecesFor(int level, double quantity) const;
     double pieces() const;
     void refresh();
 

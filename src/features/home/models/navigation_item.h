@@ -1,45 +1,14 @@
 #pragma once
 
 #include "core/models/user.h"
+#include "ui/widgets/icons.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
 
-// The pictures of the home screen: one per navigation entry, then those of
-// the header and the sidebar.
-enum class HomeIcon
-{
-    analytics,
-    dashboard,
-    payments,
-    history,
-    lineChart,
-    bookmark,
-    receipt,
-    category,
-    box,
-    handyman,
-    target,
-    factory,
-    storefront,
-    people,
-    truck,
-    groups,
-    computer,
-    givingHand,
-    robot,
-    qrCode,
-    gear,
-    search,
-    person,
-    bell,
-    pointOfSale,
-    chevronStart,
-    arrowBack,
-    lowStock,
-    sales,
-};
+// The pictures of the home screen are those of the shared icon set.
+using HomeIcon = ui::Icon;
 
 // The bottom-bar group of an entry in the narrow layout.
 enum class NavigationCategory { dashboard, sales, inventory, contacts, system, tools, settings, more };

@@ -10,19 +10,20 @@
 #include "features/home/services/pos_terminal_name.h"
 #include "features/home/widgets/desktop_sidebar.h"
 #include "features/home/widgets/home_header.h"
-#include "features/home/widgets/home_icons.h"
+#include "ui/widgets/icons.h"
 #include "features/home/widgets/home_paint.h"
-#include "features/home/widgets/home_placeholder_view.h"
 #include "features/home/widgets/route_denied_dialog.h"
 #include "features/onboarding/screens/onboarding_screen.h"
 #include "features/onboarding/services/onboarding_service.h"
 #include "features/onboarding/widgets/app_update_dialog.h"
 #include "features/product/providers/product_provider.h"
+#include "ui/routing/app_router.h"
 #include "ui/routing/current_terminal.h"
 #include "ui/shell/app_navigator.h"
-#include "ui/shell/message_bar.h"
 #include "ui/shell/my_app.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/message_bar.h"
+#include "ui/widgets/placeholder_view.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -97,6 +98,35 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
     }
 };
+
+// The page of an entry whose screen is still to come: the entry's picture,
+// title and description, in the language in force.
+class HomePlaceholder : public ui::PlaceholderView
+{
+public:
+    HomePlaceholder(const QString& route, bool withBackButton)
+        : ui::PlaceholderView(route, QString(), HomeIcon::dashboard, withBackButton), route_(route)
+    {
+        setProperty("homePlaceholderRoute", route);
+        if (MyApp* app = MyApp::instance()) QObject::connect(app, &MyApp::appearanceChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        const std::optional<NavigationItem> item = HomeNavigation::itemFor(route_);
+        setContent(item ? item->title : route_, item && item->description != item->title ? item->description : QString(),
+                   item ? item->icon : HomeIcon::dashboard);
+    }
+
+    QString route_;
+};
+
+ui::PlaceholderView* homePlaceholder(const QString& route, bool withBackButton)
+{
+    return new HomePlaceholder(route, withBackButton);
+}
 
 QString posText()
 {
@@ -213,8 +243,8 @@ void DesktopHomeScreen::loadPosTerminalName()
         posTerminalName_ = PosTerminalName::load(CurrentTerminal::id());
     } catch (const std::exception& error) {
         posTerminalName_ = QStringLiteral("Error");
-        MessageBar::show(this, QStringLiteral("Failed to load POS terminal: ") + QString::fromUtf8(error.what()),
-                         MessageBar::Kind::Error);
+        ui::MessageBar::show(this, QStringLiteral("Failed to load POS terminal: ") + QString::fromUtf8(error.what()),
+                             ui::MessageBar::Kind::Error);
     }
     refreshHeader();
 }
@@ -299,9 +329,10 @@ QWidget* DesktopHomeScreen::buildScreenForRoute(const QString& route)
 
 QWidget* DesktopHomeScreen::createScreen(const QString& route)
 {
-    // The feature screens join here as they become available; until then the
-    // entry shows a page naming it.
-    return new HomePlaceholderView(route);
+    // The route table knows which screens exist; an entry whose screen is
+    // still to come shows a page naming it.
+    if (QWidget* screen = AppRouter::buildScreen(route, app_)) return screen;
+    return homePlaceholder(route, false);
 }
 
 QWidget* DesktopHomeScreen::currentScreen() const
@@ -370,7 +401,7 @@ void DesktopHomeScreen::refreshChrome()
     sidebar_->setState(state);
 
     fab_->setText(posText());
-    fab_->setIcon(homeIcon(HomeIcon::pointOfSale, AppTheme::current().fabForeground, 22));
+    fab_->setIcon(ui::icon(HomeIcon::pointOfSale, AppTheme::current().fabForeground, 22));
     fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                        " padding: 14px 20px; font-size: 14px; font-weight: bold; }")
                             .arg(cssColor(AppTheme::current().fabBackground), cssColor(AppTheme::current().fabForeground)));
@@ -442,8 +473,8 @@ void DesktopHomeScreen::popPage(QWidget* page)
 
 void DesktopHomeScreen::openLowStockProducts()
 {
-    auto* page = new HomePlaceholderView(QStringLiteral("/products"), true);
+    ui::PlaceholderView* page = homePlaceholder(QStringLiteral("/products"), true);
     page->setObjectName(QStringLiteral("lowStockProducts"));
-    connect(page, &HomePlaceholderView::backRequested, this, [this, page] { popPage(page); });
+    connect(page, &ui::PlaceholderView::backRequested, this, [this, page] { popPage(page); });
     pushPage(page);
 }

@@ -1,7 +1,7 @@
 #include "features/home/widgets/desktop_sidebar.h"
 
 #include "core/l10n/app_localizations.h"
-#include "features/home/widgets/home_icons.h"
+#include "ui/widgets/icons.h"
 #include "features/home/widgets/home_paint.h"
 #include "ui/routing/scroll_behavior.h"
 #include "ui/theme/app_theme.h"
@@ -209,7 +209,7 @@ void DesktopSidebarNavTile::paintEvent(QPaintEvent*)
     const QColor iconColor = selected_  ? palette().color(QPalette::Highlight)
                              : hovered_ ? palette().color(QPalette::WindowText)
                                         : AppTheme::current().icon;
-    paintHomeIcon(p, item_.icon, QRectF(box).adjusted(7, 7, -7, -7), iconColor);
+    ui::paintIcon(p, item_.icon, QRectF(box).adjusted(7, 7, -7, -7), iconColor);
 
     if (!expanded_) return;
     const int textStart = 6 + 4 + 32 + 10;
@@ -281,7 +281,7 @@ protected:
         brand.setColorAt(1, AppTheme::current().secondary);
         p.setBrush(brand);
         p.drawRoundedRect(logoRect, 12, 12);
-        paintHomeIcon(p, HomeIcon::storefront, logoRect.adjusted(logo * 0.22, logo * 0.22, -logo * 0.22, -logo * 0.22),
+        ui::paintIcon(p, HomeIcon::storefront, logoRect.adjusted(logo * 0.22, logo * 0.22, -logo * 0.22, -logo * 0.22),
                       Qt::white);
         if (!expanded) return;
 
@@ -586,14 +586,14 @@ void DesktopSidebar::refreshChrome()
     const QColor primary = palette().color(QPalette::Highlight);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     collapse_->setVisible(state_.expanded && !state_.compact);
-    collapse_->setIcon(homeIcon(HomeIcon::chevronStart, primary, 18, rtl));
+    collapse_->setIcon(ui::icon(HomeIcon::chevronStart, primary, 18, rtl));
     collapse_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; }")
                                  .arg(cssColor(withAlpha(primary, 0.12))));
 
     search_->setVisible(state_.expanded && !state_.compact);
     search_->setPlaceholderText(tr3(QStringLiteral("Rechercher dans le menu..."), QStringLiteral("Search menu..."),
                                     QStringLiteral("ابحث في القائمة...")));
-    searchIcon_->setIcon(homeIcon(HomeIcon::search, adaptiveMutedText(this), 18));
+    searchIcon_->setIcon(ui::icon(HomeIcon::search, adaptiveMutedText(this), 18));
     search_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 12px; padding: 6px 8px;"
                                           " background: %1; font-size: 13px; }")
                                .arg(cssColor(withAlpha(primary, 0.06))));
@@ -612,13 +612,13 @@ void DesktopSidebar::refreshChrome()
 
     const QString posText = tr3(QStringLiteral("Ouvrir POS"), QStringLiteral("Open POS"), QStringLiteral("فتح نقطة البيع"));
     posButton_->setText(posText);
-    posButton_->setIcon(homeIcon(HomeIcon::pointOfSale, Qt::white, 20));
+    posButton_->setIcon(ui::icon(HomeIcon::pointOfSale, Qt::white, 20));
     posButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                                              " border-radius: 12px; padding: 10px 12px; font-size: 14px;"
                                              " font-weight: bold; }")
                                   .arg(cssColor(primary)));
     posIcon_->setToolTip(posText);
-    posIcon_->setIcon(homeIcon(HomeIcon::pointOfSale, primary, 20));
+    posIcon_->setIcon(ui::icon(HomeIcon::pointOfSale, primary, 20));
     posIcon_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                                 .arg(cssColor(withAlpha(primary, 0.14))));
 

@@ -1,7 +1,8 @@
 #include "features/home/widgets/home_header.h"
 
 #include "core/l10n/app_localizations.h"
-#include "features/home/widgets/home_icons.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/icons.h"
 #include "features/home/widgets/home_paint.h"
 #include "ui/theme/app_theme.h"
 
@@ -44,25 +45,6 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(p);
 }
 
-// A one-line label that gives up width and cuts its text with an ellipsis.
-class ElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const Qt::Alignment align =
-            Qt::AlignAbsolute | Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-        p.drawText(contentsRect(), align, QFontMetrics(font()).elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -76,11 +58,11 @@ HomeStatCard::HomeStatCard(HomeIcon icon, const QColor& color, QWidget* parent)
     row->setContentsMargins(8, 6, 10, 6);
     row->setSpacing(6);
     picture_ = new QLabel(this);
-    picture_->setPixmap(homeIcon(icon_, color_, 20).pixmap(20, 20));
+    picture_->setPixmap(ui::pixmap(icon_, color_, 20));
     row->addWidget(picture_);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    label_ = new ElidedLabel(this);
+    label_ = new ui::ElidedLabel(QString(), this);
     setPixelFont(label_, 10);
     value_ = new QLabel(this);
     setPixelFont(value_, 13, QFont::Bold);
@@ -177,7 +159,7 @@ void ReminderBell::paintEvent(QPaintEvent*)
         p.drawEllipse(disc);
     }
     const QColor iconColor = count_ > 0 ? primary : withAlpha(palette().color(QPalette::WindowText), 0.6);
-    paintHomeIcon(p, HomeIcon::bell, disc.adjusted(8, 8, -8, -8), iconColor);
+    ui::paintIcon(p, HomeIcon::bell, disc.adjusted(8, 8, -8, -8), iconColor);
     if (count_ <= 0) return;
 
     QFont f = font();
@@ -217,7 +199,7 @@ HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent)
     auto* who = new QVBoxLayout(whoBox);
     who->setContentsMargins(0, 0, 0, 0);
     who->setSpacing(4);
-    name_ = new ElidedLabel(this);
+    name_ = new ui::ElidedLabel(QString(), this);
     name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name_->setObjectName(QStringLiteral("homeHeaderName"));
     setPixelFont(name_, 18, QFont::Bold);
@@ -229,7 +211,7 @@ HomeHeader::HomeHeader(QWidget* parent) : QWidget(parent)
     chips->addWidget(role_);
     terminalIcon_ = new QLabel(this);
     chips->addWidget(terminalIcon_);
-    terminal_ = new ElidedLabel(this);
+    terminal_ = new ui::ElidedLabel(QString(), this);
     terminal_->setObjectName(QStringLiteral("homeHeaderTerminal"));
     setPixelFont(terminal_, 12);
     chips->addWidget(terminal_);
@@ -296,7 +278,7 @@ void HomeHeader::refresh()
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(primary, 0.12));
         p.drawEllipse(QRectF(0, 0, 48, 48));
-        paintHomeIcon(p, HomeIcon::person, QRectF(12, 12, 24, 24), primary);
+        ui::paintIcon(p, HomeIcon::person, QRectF(12, 12, 24, 24), primary);
         p.end();
         avatar_->setPixmap(avatar);
     }
@@ -313,7 +295,7 @@ void HomeHeader::refresh()
     terminal_->setText(terminalShown ? *state_.terminalName : QString());
     setTextColor(terminal_, muted);
     terminal_->setVisible(terminalShown);
-    terminalIcon_->setPixmap(homeIcon(HomeIcon::computer, muted, 14).pixmap(14, 14));
+    terminalIcon_->setPixmap(ui::pixmap(HomeIcon::computer, muted, 14));
     terminalIcon_->setVisible(terminalShown);
 
     lowStock_->setLabel(tr3(QStringLiteral("Articles en faible stock"), QStringLiteral("Low Stock Items"),
@@ -327,7 +309,7 @@ void HomeHeader::refresh()
     bell_->setUnreadCount(state_.unreadReminders);
 
     pos_->setText(tr3(QStringLiteral("Ouvrir POS"), QStringLiteral("Open POS"), QStringLiteral("فتح نقطة البيع")));
-    pos_->setIcon(homeIcon(HomeIcon::pointOfSale, Qt::white, 20));
+    pos_->setIcon(ui::icon(HomeIcon::pointOfSale, Qt::white, 20));
     pos_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 14px;"
                                        " padding: 10px 14px; font-size: 14px; font-weight: bold; }"
                                        "QPushButton:hover { background: %2; }")

@@ -1,15 +1,11 @@
 #pragma once
 
+// The home's pictures are the shared icon set; these names stay for the
+// callers that still use them.
 #include "features/home/models/navigation_item.h"
+#include "ui/widgets/icons.h"
 
-#include <QColor>
-#include <QIcon>
-#include <QRectF>
-
-class QPainter;
-
-// Line pictures drawn on a 24-unit grid in one colour. `mirrored` flips
-// them for right-to-left layouts (chevrons and arrows only).
-void paintHomeIcon(QPainter& painter, HomeIcon icon, const QRectF& target, const QColor& color,
-                   bool mirrored = false);
-QIcon homeIcon(HomeIcon icon, const QColor& color, int size = 24, bool mirrored = false);
+inline QIcon homeIcon(HomeIcon icon, const QColor& color, int size = 24, bool mirrored = false)
+{
+    return ui::icon(icon, color, size, mirrored);
+}

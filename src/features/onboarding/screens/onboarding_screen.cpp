@@ -2,7 +2,7 @@
 
 #include "core/constants/store_details.h"
 #include "features/onboarding/services/onboarding_service.h"
-#include "features/onboarding/widgets/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "features/onboarding/widgets/onboarding_bars.h"
 #include "features/onboarding/widgets/onboarding_pages.h"
 #include "features/onboarding/widgets/onboarding_sidebar.h"
@@ -230,7 +230,7 @@ void OnboardingScreen::startSaving(bool skipping)
             emit finished();
             return;
         }
-        OnboardingMessageBar::show(this, QStringLiteral("Error saving: ") + *failure, OnboardingMessageBar::Kind::Error, 4000);
+        ui::MessageBar::show(this, QStringLiteral("Error saving: ") + *failure, ui::MessageBar::Kind::Error, 4000);
     });
     watcher->setFuture(QtConcurrent::run([a, skipping]() -> Failure {
         try {

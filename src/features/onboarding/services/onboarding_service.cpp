@@ -70,7 +70,9 @@ bool OnboardingService::isOwnProfile(StoreProfile profile)
     return !profile.isDefault();
 }
 
-void OnboardingService::finish(const OnboardingAnswers& answers)
+namespace {
+
+void saveFeatures(const OnboardingAnswers& answers)
 {
     const auto feature = [&](const char* key) { return answers.features.value(QLatin1String(key), false); };
     onAppThread([&] {
@@ -81,6 +83,13 @@ void OnboardingService::finish(const OnboardingAnswers& answers)
                             .facturation = feature("facturation"),
                             .zakat = feature("zakat")});
     });
+}
+
+}  // namespace
+
+void OnboardingService::finish(const OnboardingAnswers& answers)
+{
+    saveFeatures(answers);
     std::optional<QString> logoPath;
     if (!answers.logoFile.isEmpty()) logoPath = StoreLogoService::persist(answers.logoFile);
     StoreDetails::update(answers.profileUpdate(logoPath));
@@ -90,6 +99,9 @@ void OnboardingService::finish(const OnboardingAnswers& answers)
 void OnboardingService::skipAll(const OnboardingAnswers& answers)
 {
     if (storeHasProfile()) {
+        // The store's profile stays as it is, but the module switches are
+        // this PC's own: those set on the welcome page are kept.
+        saveFeatures(answers);
         onAppThread(markOnboardingDone);
         return;
     }

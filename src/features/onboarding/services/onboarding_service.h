@@ -24,7 +24,8 @@ public:
     static bool isOwnProfile(StoreProfile profile);
     // Saves everything; throws on the first failure, leaving what was done.
     static void finish(const OnboardingAnswers& answers);
-    // "Skip all": when the store already has a profile only marks the wizard
-    // done; otherwise saves what was entered, as finish does.
+    // "Skip all": when the store already has a profile saves the module
+    // switches and marks the wizard done, leaving the profile alone;
+    // otherwise saves what was entered, as finish does.
     static void skipAll(const OnboardingAnswers& answers);
 };

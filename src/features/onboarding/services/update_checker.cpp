@@ -163,10 +163,10 @@ std::optional<QVariantMap> fetchVersionData()
             qDebug().noquote() << "No internet connection for update check";
             return std::nullopt;
         case TryOutcome::Timeout:
-            qDebug().noquote() << QStringLiteral("Update check timeout (attempt %1/%2)").arg(attempt).arg(kTries);
+            qDebug().noquote() << QStringLiteral("Update check timeout (attempt %1/%2)").arg(QString::number(attempt), QString::number(kTries));
             break;
         case TryOutcome::Other:
-            qDebug().noquote() << QStringLiteral("Update check error (attempt %1): %2").arg(attempt).arg(outcome.error);
+            qDebug().noquote() << QStringLiteral("Update check error (attempt %1): %2").arg(QString::number(attempt), outcome.error);
             break;
         case TryOutcome::BadStatus:
             break;

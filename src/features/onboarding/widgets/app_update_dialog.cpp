@@ -1,7 +1,7 @@
 #include "features/onboarding/widgets/app_update_dialog.h"
 
 #include "features/onboarding/services/update_checker.h"
-#include "features/onboarding/widgets/message_bar.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -128,7 +128,7 @@ void AppUpdateDialog::openDownload()
     const bool opened = url.isValid() && !url.scheme().isEmpty() && QDesktopServices::openUrl(url);
     QWidget* owner = parentWidget();
     accept();
-    if (!opened && owner) OnboardingMessageBar::show(owner, QStringLiteral("Could not open download link"), OnboardingMessageBar::Kind::Error, 4000);
+    if (!opened && owner) ui::MessageBar::show(owner, QStringLiteral("Could not open download link"), ui::MessageBar::Kind::Error, 4000);
 }
 
 void showAppUpdateDialog(QWidget* context, const QString& version, const QString& downloadUrl,
@@ -154,21 +154,21 @@ void checkForUpdateSilent(QWidget* context)
 void checkForUpdate(QWidget* context)
 {
     if (!context) return;
-    OnboardingMessageBar::show(context, QStringLiteral("Checking for updates..."), OnboardingMessageBar::Kind::Info, 2000, true);
+    ui::MessageBar::show(context, QStringLiteral("Checking for updates..."), ui::MessageBar::Kind::Info, 2000, true);
     QPointer<QWidget> guard(context);
     inBackground<std::optional<QVariantMap>>(
         context, [] { return fetchVersionData(); },
         [guard](const std::optional<QVariantMap>& data) {
             if (!guard) return;
             if (!data) {
-                OnboardingMessageBar::show(guard, QStringLiteral("Unable to check for updates. Please check your internet connection."),
-                                 OnboardingMessageBar::Kind::Warning, 3000);
+                ui::MessageBar::show(guard, QStringLiteral("Unable to check for updates. Please check your internet connection."),
+                                 ui::MessageBar::Kind::Warning, 3000);
                 return;
             }
             const AppUpdateInfo release = AppUpdateInfo::fromMap(*data);
             if (compareAppVersions(release.version) < 1) {
-                OnboardingMessageBar::show(guard, QStringLiteral("✓ You're up to date (v%1)").arg(currentAppVersion()),
-                                 OnboardingMessageBar::Kind::Success, 2000);
+                ui::MessageBar::show(guard, QStringLiteral("✓ You're up to date (v%1)").arg(currentAppVersion()),
+                                 ui::MessageBar::Kind::Success, 2000);
                 return;
             }
             showAppUpdateDialog(guard, release.version, release.downloadUrl, release.changelog);

@@ -9,24 +9,17 @@
 
 namespace {
 
+// The memo of the terminal schema, shared by every instance and thread.
 struct SharedState
 {
     QMutex mutex;
-    std::shared_ptr<PgConnection> connection;
-    QString connectionTarget;  // the database the cached connection was taken for
-    QString schemaTarget;      // the database whose terminal schema is in place
+    QString schemaTarget;  // the database whose terminal schema is in place
 };
 
 SharedState& shared()
 {
     static SharedState state;
     return state;
-}
-
-QString schemaTarget()
-{
-    return DatabaseHelper::host() + QLatin1Char(':') + QString::number(DatabaseHelper::port()) + QLatin1Char('/')
-           + DatabaseHelper::database();
 }
 
 void console(const QString& line)
@@ -84,34 +77,27 @@ void checkAddress(const QString& address)
 
 std::shared_ptr<PgConnection> PosController::getConnection()
 {
-    SharedState& state = shared();
-    QMutexLocker lock(&state.mutex);
-    if (!state.connection || !state.connection->isOpen()) {
-        state.connection = DatabaseHelper::getConnection();
-        // The schema is remembered per database: pointing the program at
-        // another database ensures it there again.
-        state.connectionTarget = schemaTarget();
-    }
-    return state.connection;
+    // Each thread works on its own connection (start-up and the session
+    // writes run beside the event loop).
+    return DatabaseHelper::getConnection();
 }
 
 void PosController::closeConnection()
 {
-    SharedState& state = shared();
-    QMutexLocker lock(&state.mutex);
-    state.connection.reset();
+    // Nothing is held: the shared connection stays open for the other
+    // features using it.
 }
 
 void PosController::ensureSchema()
 {
     auto connection = getConnection();
+    const QString target = connection->endpoint();
     SharedState& state = shared();
-    QString target;
-    {
-        QMutexLocker lock(&state.mutex);
-        target = state.connectionTarget;
-        if (state.schemaTarget == target) return;
-    }
+    // The schema is remembered per database: pointing the program at
+    // another database ensures it there again. A second thread waits here
+    // until the first has run the steps.
+    QMutexLocker lock(&state.mutex);
+    if (state.schemaTarget == target) return;
     for (const char* statement : kSchemaStatements) {
         try {
             connection->execute(QString::fromLatin1(statement));
@@ -120,7 +106,6 @@ void PosController::ensureSchema()
             throw;
         }
     }
-    QMutexLocker lock(&state.mutex);
     state.schemaTarget = target;
 }
 
@@ -209,17 +194,34 @@ PosTerminal PosController::registerInactiveTerminal(const QString& machineName, 
     checkAddress(ipAddress);
     if (machineName.isEmpty()) throw std::invalid_argument("Windows machine name cannot be empty");
     try {
+        auto connection = getConnection();
         const QDateTime now = QDateTime::currentDateTime();
-        const QueryResult result = getConnection()->execute(
-            QStringLiteral("INSERT INTO pos_terminals (ip_address, windows_machine_name, pos_name, is_active, "
-                           "is_server, created_at, last_active_at) "
-                           "VALUES (@ip, @machine, @name, FALSE, FALSE, @created, @lastActive) RETURNING *"),
-            {{QStringLiteral("ip"), ipAddress},
-             {QStringLiteral("machine"), machineName},
-             {QStringLiteral("name"), machineName},
-             {QStringLiteral("created"), now},
-             {QStringLiteral("lastActive"), now}});
-        return PosTerminal::fromMap(result.first());
+        // Addresses are unique among the terminals. One already stored (the
+        // loopback stand-in of another PC without IPv4, or an address that
+        // moved to this PC) must not keep this PC out: it is registered
+        // under the next free loopback address instead.
+        QString address = ipAddress;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QueryResult result = connection->execute(
+                QStringLiteral("INSERT INTO pos_terminals (ip_address, windows_machine_name, pos_name, is_active, "
+                               "is_server, created_at, last_active_at) "
+                               "VALUES (@ip, @machine, @name, FALSE, FALSE, @created, @lastActive) "
+                               "ON CONFLICT (ip_address) DO NOTHING RETURNING *"),
+                {{QStringLiteral("ip"), address},
+                 {QStringLiteral("machine"), machineName},
+                 {QStringLiteral("name"), machineName},
+                 {QStringLiteral("created"), now},
+                 {QStringLiteral("lastActive"), now}});
+            if (!result.isEmpty()) return PosTerminal::fromMap(result.first());
+            const QVariant free = connection->execute(QStringLiteral(
+                "SELECT '127.0.' || (n / 254) || '.' || (n % 254 + 1) FROM generate_series(0, 65023) AS n "
+                "WHERE NOT EXISTS (SELECT 1 FROM pos_terminals "
+                "WHERE ip_address = '127.0.' || (n / 254) || '.' || (n % 254 + 1)) "
+                "ORDER BY n LIMIT 1")).scalar();
+            if (!free.isValid() || free.isNull()) break;
+            address = free.toString();
+        }
+        throw std::runtime_error("no free address for a new terminal");
     } catch (const std::exception& error) {
         console(QStringLiteral("Error adding or updating POS terminal: ") + errorText(error));
         throw std::runtime_error("Failed to add or update POS terminal: " + std::string(error.what()));

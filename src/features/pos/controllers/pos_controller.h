@@ -9,9 +9,8 @@
 #include <optional>
 
 // The SQL of the point-of-sale terminals and their sessions. Instances hold
-// no state: they share one cached reference to the program's shared
-// connection and remember, per database, that the terminal schema is in
-// place. Invalid input throws std::invalid_argument, everything else
+// no state: each thread uses its own connection (DatabaseHelper), and they
+// remember, per database, that the terminal schema is in place. Invalid input throws std::invalid_argument, everything else
 // std::runtime_error (or the database's SqlError where noted).
 class PosController
 {
@@ -20,8 +19,8 @@ public:
     static inline const QString kLoopbackAddress = QStringLiteral("127.0.0.1");
 
     std::shared_ptr<PgConnection> getConnection();
-    // Forgets the cached reference; the shared connection stays open for the
-    // other features using it.
+    // Nothing to release any more (no connection is cached); the shared
+    // connection stays open for the other features using it.
     void closeConnection();
     void ensureSchema();
 
@@ -34,7 +33,9 @@ public:
     // time updated, an unknown one is inserted as the server.
     void addPosTerminal(const PosTerminal& terminal);
     // Registers an unknown PC of a store that has terminals already: a client
-    // terminal, switched off until an administrator switches it on.
+    // terminal, switched off until an administrator switches it on. When the
+    // address is taken by another terminal, the next free loopback address
+    // (127.0.0.2, 127.0.0.3, ...) stands in for it.
     PosTerminal registerInactiveTerminal(const QString& machineName, const QString& ipAddress);
     void touchLastActive(qint64 id);
     void recordLogin(qint64 posId, qint64 userId);

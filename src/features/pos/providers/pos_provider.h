@@ -3,6 +3,7 @@
 #include "features/pos/controllers/pos_controller.h"
 #include "features/pos/models/pos_terminal.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,7 +11,9 @@
 
 // The state of the point-of-sale terminals for the whole application: the
 // last terminal list read, whether a read is under way and the text of the
-// last failure. changed() is emitted after every change.
+// last failure. changed() is emitted after every change. The SQL runs on
+// workers (each with its own connection); results are applied on this
+// object's thread, and of overlapping reads the last one asked wins.
 class PosProvider : public QObject
 {
     Q_OBJECT
@@ -22,17 +25,27 @@ public:
     bool isLoading() const { return isLoading_; }
     const std::optional<QString>& error() const { return error_; }
 
-    // Never throws: a failure keeps the previous list and sets error().
-    void loadPosTerminals(const QString& searchQuery = QString());
+    // Never fails: a failure keeps the previous list and sets error(). The
+    // future ends once the answer is applied (or superseded).
+    QFuture<void> loadPosTerminals(const QString& searchQuery = QString());
 
     // Whether this PC may go on to the login: reloads the terminals and
     // answers the active flag of the first terminal with this PC's
     // environment machine name, else its hardware computer name, else (both
     // names empty) the one registered as "UNKNOWN_DEVICE". A failed reload
-    // answers false; a PC without a terminal row answers true.
-    bool checkDeviceActive(const QString& environmentName, const QString& hardwareName);
+    // answers false; a PC without a terminal row answers true. The terminal
+    // found is kept in deviceTerminal().
+    QFuture<bool> checkDeviceActive(const QString& environmentName, const QString& hardwareName);
+    const std::optional<PosTerminal>& deviceTerminal() const { return deviceTerminal_; }
     static bool deviceActiveState(const QList<PosTerminal>& terminals, const QString& environmentName,
                                   const QString& hardwareName);
+    static std::optional<PosTerminal> findDeviceTerminal(const QList<PosTerminal>& terminals,
+                                                         const QString& environmentName,
+                                                         const QString& hardwareName);
+
+    // Opens the user's session on the terminal beside the event loop; a
+    // failure is logged and does not stop the login.
+    QFuture<void> recordLogin(qint64 terminalId, qint64 userId);
 
     // Releases the registry's connection.
     void dispose();
@@ -41,8 +54,13 @@ signals:
     void changed();
 
 private:
+    struct Load;
+    QFuture<bool> reload(const QString& searchQuery);
+
     PosController controller_;
     QList<PosTerminal> posTerminals_;
     bool isLoading_ = false;
     std::optional<QString> error_;
+    std::optional<PosTerminal> deviceTerminal_;
+    quint64 loadTicket_ = 0;
 };

@@ -4,7 +4,8 @@
 #include "core/platform/windows_machine_identity.h"
 #include "core/services/error_logger.h"
 #include "features/pos/providers/pos_provider.h"
-#include "ui/shell/message_bar.h"
+#include "ui/routing/current_terminal.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QGraphicsOpacityEffect>
@@ -164,15 +165,24 @@ void DeviceNotActivatedScreen::toggleAutoCheck()
     refreshPill();
 }
 
-bool DeviceNotActivatedScreen::checkDeviceStatus()
+void DeviceNotActivatedScreen::applyDeviceStatus(bool active)
 {
-    try {
-        return provider_.checkDeviceActive(environmentMachineName(), hardwareMachineName());
-    } catch (const std::exception& error) {
-        ErrorLogger::logError(error, QStringLiteral("DeviceNotActivatedScreen._checkDeviceStatus"),
-                              ErrorLogger::currentStackTrace());
+    if (active) {
+        autoCheck_ = false;
+        cancelAllAutoCheckTimers();
+        // The login after the activation records its session on this
+        // terminal: "/login" comes without an argument from here.
+        if (provider_.deviceTerminal() && provider_.deviceTerminal()->id > 0)
+            CurrentTerminal::set(provider_.deviceTerminal()->id);
+        ui::MessageBar::show(this, QStringLiteral("Device activated! Redirecting to home..."), ui::MessageBar::Kind::Success,
+                         2000);
+        QTimer::singleShot(2000, this, &DeviceNotActivatedScreen::activated);
+    } else if (autoCheck_) {
+        ui::MessageBar::show(this,
+                         QStringLiteral("Auto-check: Device not activated yet. Next check in %1 seconds.")
+                             .arg(countdown_),
+                         ui::MessageBar::Kind::Warning, 2000);
     }
-    return false;
 }
 
 void DeviceNotActivatedScreen::checkStatus()
@@ -180,24 +190,21 @@ void DeviceNotActivatedScreen::checkStatus()
     if (checking_) return;
     checking_ = true;
     refreshPill();
-    try {
-        if (checkDeviceStatus()) {
-            autoCheck_ = false;
-            cancelAllAutoCheckTimers();
-            MessageBar::show(this, QStringLiteral("Device activated! Redirecting to home..."),
-                             MessageBar::Kind::Success, 2000);
-            QTimer::singleShot(2000, this, &DeviceNotActivatedScreen::activated);
-        } else if (autoCheck_) {
-            MessageBar::show(this,
-                             QStringLiteral("Auto-check: Device not activated yet. Next check in %1 seconds.")
-                                 .arg(countdown_),
-                             MessageBar::Kind::Warning, 2000);
-        }
-    } catch (const std::exception& error) {
-        if (autoCheck_)
-            MessageBar::show(this, QStringLiteral("Error checking device status: %1").arg(QString::fromUtf8(error.what())),
-                             MessageBar::Kind::Error, 3000);
-    }
-    checking_ = false;
-    refreshPill();
+    // The terminals are read on a worker; the answer comes back here.
+    provider_.checkDeviceActive(environmentMachineName(), hardwareMachineName())
+        .then(this, [this](bool active) {
+            checking_ = false;
+            applyDeviceStatus(active);
+            refreshPill();
+        })
+        .onFailed(this, [this](const std::exception& error) {
+            ErrorLogger::logError(error, QStringLiteral("DeviceNotActivatedScreen._checkDeviceStatus"),
+                                  ErrorLogger::currentStackTrace());
+            checking_ = false;
+            if (autoCheck_)
+                ui::MessageBar::show(this,
+                                 QStringLiteral("Error checking device status: ") + QString::fromUtf8(error.what()),
+                                 ui::MessageBar::Kind::Error, 3000);
+            refreshPill();
+        });
 }

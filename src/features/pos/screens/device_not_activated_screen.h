@@ -28,7 +28,7 @@ signals:
     void activated();
 
 private:
-    bool checkDeviceStatus();
+    void applyDeviceStatus(bool active);
     void startAutoCheck();
     void cancelAllAutoCheckTimers();
     void refreshPill();

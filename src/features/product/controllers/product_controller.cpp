@@ -1,10 +1,12 @@
 #include "features/product/controllers/product_controller.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/pg_rows.h"
 #include "core/helpers/value_helpers.h"
 
 #include "features/product/controllers/product_sql.h"
 #include "features/product/models/model_values.h"
+#include "features/product/models/row_reading.h"
 
 #include <QHash>
 #include <stdexcept>
@@ -126,11 +128,109 @@ bool ProductController::allowAllDepots(const DepotScope& context, bool allDepots
     return allDepots && !context.scopedDepotId;
 }
 
+namespace {
+
+// The positions of the packaging-level columns of productsql::kLevelColumns.
+struct LevelColumns
+{
+    int level, groupName, unitType, quantityPerGroup, barcode, price, purchasePrice;
+
+    static LevelColumns of(const PgRows& rows)
+    {
+        return {rows.requireColumn("level"),    rows.requireColumn("group_name"),
+                rows.requireColumn("unit_type"), rows.requireColumn("quantity_per_group"),
+                rows.requireColumn("barcode"),  rows.requireColumn("price"),
+                rows.requireColumn("purchase_price")};
+    }
+};
+
+QVariantMap levelEntry(const PgRow& row, const LevelColumns& c, RowReader& reader)
+{
+    QVariant price;
+    if (!row.isNull(c.price)) {
+        bool ok = false;
+        const double value = row.raw(c.price).toDouble(&ok);
+        if (ok) price = value;
+    }
+    return {
+        {QStringLiteral("level"), int(row.integer(c.level))},
+        {QStringLiteral("groupName"), reader.sharedText(row, c.groupName)},
+        {QStringLiteral("unitType"), reader.sharedText(row, c.unitType)},
+        {QStringLiteral("quantityPerGroup"), row.number(c.quantityPerGroup)},
+        {QStringLiteral("barcode"), row.isNull(c.barcode) ? QVariant() : QVariant(row.text(c.barcode))},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("purchasePrice"), row.numberOr(c.purchasePrice, 0)},
+    };
+}
+
+QList<QVariantMap> levelEntries(const PgRows& rows)
+{
+    QList<QVariantMap> out;
+    if (rows.isEmpty()) return out;
+    const LevelColumns columns = LevelColumns::of(rows);
+    RowReader reader;
+    out.reserve(rows.size());
+    for (const PgRow& row : rows) out << levelEntry(row, columns, reader);
+    return out;
+}
+
+QList<ProductVariant> variantsOf(const PgRows& rows)
+{
+    QList<ProductVariant> out;
+    if (rows.isEmpty()) return out;
+    const auto columns = ProductVariant::Columns::of(rows);
+    RowReader reader;
+    out.reserve(rows.size());
+    for (const PgRow& row : rows) out << ProductVariant::fromRow(row, columns, reader);
+    return out;
+}
+
+// The ids as one integer-array parameter, written straight as its literal.
+QString idArray(const QList<Product>& products)
+{
+    QString literal;
+    literal.reserve(products.size() * 8 + 2);
+    literal += QLatin1Char('{');
+    for (qsizetype n = 0; n < products.size(); ++n) {
+        if (n) literal += QLatin1Char(',');
+        literal += QString::number(products.at(n).id);
+    }
+    literal += QLatin1Char('}');
+    return literal;
+}
+
+}  // namespace
+
+QList<Product> ProductController::productsFromRows(const PgRows& rows)
+{
+    QList<Product> products;
+    if (rows.isEmpty()) return products;
+    const Product::Columns columns = Product::Columns::of(rows);
+    RowReader reader;
+    products.reserve(rows.size());
+    for (const PgRow& row : rows) products.emplace_back(Product::fromRow(row, columns, reader));
+    return products;
+}
+
+std::optional<Product> ProductController::firstWithLevelsAndVariants(PgConnection& connection, const PgRows& rows)
+{
+    if (rows.isEmpty()) return std::nullopt;
+    RowReader reader;
+    Product product = Product::fromRow(rows.row(0), Product::Columns::of(rows), reader);
+    const QVariantMap byId{{QStringLiteral("id"), product.id}};
+    product.collisage = levelEntries(connection.query(
+        QStringLiteral("SELECT %1 FROM collisage_levels WHERE product_id = @id ORDER BY level")
+            .arg(productsql::kLevelColumns),
+        byId));
+    product.variants =
+        variantsOf(connection.query(QStringLiteral("SELECT * FROM product_variants WHERE product_id = @id"), byId));
+    return product;
+}
+
 QList<Product> ProductController::readProducts(PgConnection& connection, const QString& sql,
                                                const QVariantMap& params)
 {
-    QList<Product> products;
-    for (const QVariantMap& row : connection.execute(sql, params).rows) products << productFromRow(row);
+    QList<Product> products = productsFromRows(connection.query(sql, params));
     attachCollisageAndVariants(connection, products);
     return products;
 }
@@ -138,25 +238,36 @@ QList<Product> ProductController::readProducts(PgConnection& connection, const Q
 void ProductController::attachCollisageAndVariants(PgConnection& connection, QList<Product>& products)
 {
     if (products.isEmpty()) return;
-    QVariantList ids;
-    for (const Product& p : products) ids << p.id;
-    const QVariantMap params{{QStringLiteral("ids"), ids}};
-    QHash<qint64, QList<QVariantMap>> levels;
-    for (const QVariantMap& row : connection.execute(
-             QStringLiteral("SELECT product_id, %1 FROM collisage_levels WHERE product_id = ANY(@ids) "
-                            "ORDER BY product_id, level").arg(productsql::kLevelColumns),
-             params).rows) {
-        levels[row.value(QStringLiteral("product_id")).toLongLong()] << levelFromRow(row);
+    QHash<qint64, qsizetype> position;
+    position.reserve(products.size());
+    for (qsizetype n = 0; n < products.size(); ++n) position.insert(products.at(n).id, n);
+    const QVariantMap params{{QStringLiteral("ids"), idArray(products)}};
+
+    const PgRows levels = connection.query(
+        QStringLiteral("SELECT product_id, %1 FROM collisage_levels WHERE product_id = ANY(@ids::bigint[]) "
+                       "ORDER BY product_id, level").arg(productsql::kLevelColumns),
+        params);
+    if (!levels.isEmpty()) {
+        const LevelColumns columns = LevelColumns::of(levels);
+        const int owner = levels.requireColumn("product_id");
+        RowReader reader;
+        for (const PgRow& row : levels) {
+            const auto at = position.constFind(row.integer(owner));
+            if (at != position.constEnd()) products[at.value()].collisage << levelEntry(row, columns, reader);
+        }
     }
-    QHash<qint64, QList<ProductVariant>> variants;
-    for (const QVariantMap& row : connection.execute(
-             QStringLiteral("SELECT * FROM product_variants WHERE product_id = ANY(@ids) ORDER BY product_id"),
-             params).rows) {
-        variants[row.value(QStringLiteral("product_id")).toLongLong()] << ProductVariant::fromMap(row);
-    }
-    for (Product& p : products) {
-        p.collisage = levels.value(p.id);
-        p.variants = variants.value(p.id);
+
+    const PgRows variants = connection.query(
+        QStringLiteral("SELECT * FROM product_variants WHERE product_id = ANY(@ids::bigint[]) ORDER BY product_id"),
+        params);
+    if (!variants.isEmpty()) {
+        const auto columns = ProductVariant::Columns::of(variants);
+        RowReader reader;
+        for (const PgRow& row : variants) {
+            ProductVariant variant = ProductVariant::fromRow(row, columns, reader);
+            const auto at = position.constFind(variant.productId);
+            if (at != position.constEnd()) products[at.value()].variants << std::move(variant);
+        }
     }
 }
 
@@ -206,26 +317,13 @@ std::optional<Product> ProductController::getProductById(qint64 id, const DepotS
         ctx = held.get();
     }
     const QVariant depotId = context.currentDepotId ? QVariant(*context.currentDepotId) : QVariant();
-    const QueryResult rows = ctx->execute(
+    const PgRows rows = ctx->query(
         QStringLiteral("SELECT %1 FROM products p "
                        "LEFT JOIN product_depot_stock pds ON p.id = pds.product_id AND pds.depot_id = @depot_id "
                        "WHERE p.id = @id")
             .arg(productsql::columns(productsql::kDepotStock)),
         {{QStringLiteral("id"), id}, {QStringLiteral("depot_id"), depotId}});
-    if (rows.isEmpty()) return std::nullopt;
-    Product product = productFromRow(rows.first());
-    const QVariantMap byId{{QStringLiteral("id"), id}};
-    for (const QVariantMap& row : ctx->execute(
-             QStringLiteral("SELECT %1 FROM collisage_levels WHERE product_id = @id ORDER BY level")
-                 .arg(productsql::kLevelColumns),
-             byId).rows) {
-        product.collisage << levelFromRow(row);
-    }
-    for (const QVariantMap& row :
-         ctx->execute(QStringLiteral("SELECT * FROM product_variants WHERE product_id = @id"), byId).rows) {
-        product.variants << ProductVariant::fromMap(row);
-    }
-    return product;
+    return firstWithLevelsAndVariants(*ctx, rows);
 }
 
 QList<Product> ProductController::getProductsByCategory(qint64 categoryId, const DepotScope& context)

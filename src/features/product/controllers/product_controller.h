@@ -9,6 +9,7 @@
 
 #include "core/models/depot_scope.h"
 class PgConnection;
+class PgRows;
 
 // What a scanned or typed code stands for: the product, the packaging level
 // (0 for the product's own codes and its variants' codes) and, for a
@@ -46,6 +47,11 @@ public:
     // Replaces the warehouse's stock with `quantity` counted in `level`.
     void setDepotStock(const DepotScope& context, qint64 productId, qint64 depotId, double quantity,
                        int level = 0);
+    // Adds `quantity` counted in `level` to the warehouse's stock, or removes
+    // it for "adjustment_remove" and "SALE", and records the change; refuses a
+    // result below 0. The stock state holder's adjustment runs through it.
+    void adjustStock(qint64 productId, const QString& changeType, const QString& description, qint64 depotId,
+                     double quantity, int level = 0);
 
     // Search and barcode lookup. The search never fails on a statement error
     // (it logs and returns nothing).
@@ -72,5 +78,10 @@ private:
     static bool allowAllDepots(const DepotScope& context, bool allDepots);
     static void attachCollisageAndVariants(PgConnection& connection, QList<Product>& products);
     static QList<Product> readProducts(PgConnection& connection, const QString& sql, const QVariantMap& params);
+    // The products of a result of the product column list, in row order.
+    static QList<Product> productsFromRows(const PgRows& rows);
+    // The first product of a result with its levels and variants, read on
+    // the same connection; nothing when the result is empty.
+    static std::optional<Product> firstWithLevelsAndVariants(PgConnection& connection, const PgRows& rows);
     static void insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product);
 };

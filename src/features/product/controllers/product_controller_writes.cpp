@@ -55,39 +55,81 @@ QVariant nullableNumber(const QVariant& value)
     return (!value.isValid() || value.isNull()) ? QVariant() : QVariant(quill::d(value));
 }
 
+// Every stock write takes the product row first, so that writers of one
+// product queue on it instead of deadlocking on its warehouse rows (the
+// total's trigger takes the product row after a warehouse row). Reads only
+// what the quantity conversion needs: the weighed flag and the level factors
+// in level order.
+std::optional<Product> lockForStockWrite(PgConnection& c, qint64 productId)
+{
+    const QueryResult rows = c.execute(
+        QStringLiteral("SELECT p.is_weighted, ARRAY(SELECT l.quantity_per_group FROM collisage_levels l "
+                       "WHERE l.product_id = p.id ORDER BY l.level) AS factors "
+                       "FROM products p WHERE p.id = @product_id FOR NO KEY UPDATE"),
+        {{QStringLiteral("product_id"), productId}});
+    if (rows.isEmpty()) return std::nullopt;
+    const QVariantMap row = rows.first();
+    Product product;
+    product.id = productId;
+    product.isWeighted = row.value(QStringLiteral("is_weighted")).toBool();
+    for (const QVariant& factor : row.value(QStringLiteral("factors")).toList())
+        product.collisage << QVariantMap{{QStringLiteral("quantityPerGroup"), factor}};
+    return product;
+}
+
+// Inserts rows of `columns` in one statement, in list order; each row gives
+// the values of the columns in order.
+void insertRows(PgConnection& c, const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    if (rows.isEmpty()) return;
+    QStringList tuples;
+    QVariantMap params;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        QStringList names;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const QString name = QStringLiteral("%1_%2").arg(columns.at(k)).arg(r);
+            names << QLatin1Char('@') + name;
+            params.insert(name, rows.at(r).at(k));
+        }
+        tuples << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                  .arg(table, columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))),
+              params);
+}
+
 }  // namespace
 
 void ProductController::insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product)
 {
+    QList<QVariantList> levels;
     for (const QVariantMap& entry : product.collisage) {
         const QVariant barcode = entry.value(QStringLiteral("barcode"));
         const QVariant purchase = entry.value(QStringLiteral("purchasePrice"));
-        c.execute(QStringLiteral(
-                      "INSERT INTO collisage_levels (product_id, level, group_name, unit_type, quantity_per_group, "
-                      "barcode, price, purchase_price) VALUES (@product_id, @level, @group_name, @unit_type, "
-                      "@quantity_per_group, @barcode, @price, @purchase_price)"),
-                  {{QStringLiteral("product_id"), productId},
-                   {QStringLiteral("level"), int(quill::d(entry.value(QStringLiteral("level"))))},
-                   {QStringLiteral("group_name"), quill::s(entry.value(QStringLiteral("groupName")))},
-                   {QStringLiteral("unit_type"), quill::s(entry.value(QStringLiteral("unitType")))},
-                   {QStringLiteral("quantity_per_group"), quill::d(entry.value(QStringLiteral("quantityPerGroup")))},
-                   {QStringLiteral("barcode"), barcode.isNull() ? QVariant() : QVariant(quill::s(barcode))},
-                   {QStringLiteral("price"), nullableNumber(entry.value(QStringLiteral("price")))},
-                   {QStringLiteral("purchase_price"), purchase.isNull() ? 0.0 : quill::d(purchase)}});
+        levels << QVariantList{productId,
+                               int(quill::d(entry.value(QStringLiteral("level")))),
+                               quill::s(entry.value(QStringLiteral("groupName"))),
+                               quill::s(entry.value(QStringLiteral("unitType"))),
+                               quill::d(entry.value(QStringLiteral("quantityPerGroup"))),
+                               barcode.isNull() ? QVariant() : QVariant(quill::s(barcode)),
+                               nullableNumber(entry.value(QStringLiteral("price"))),
+                               purchase.isNull() ? 0.0 : quill::d(purchase)};
     }
+    insertRows(c, QStringLiteral("collisage_levels"),
+               {QStringLiteral("product_id"), QStringLiteral("level"), QStringLiteral("group_name"),
+                QStringLiteral("unit_type"), QStringLiteral("quantity_per_group"), QStringLiteral("barcode"),
+                QStringLiteral("price"), QStringLiteral("purchase_price")},
+               levels);
+    QList<QVariantList> variants;
     for (const ProductVariant& v : product.variants) {
-        c.execute(QStringLiteral(
-                      "INSERT INTO product_variants (product_id, variant_type, variant_value, barcode, "
-                      "stock_quantity, price, image_paths) VALUES (@product_id, @variant_type, @variant_value, "
-                      "@barcode, @stock_quantity, @price, @image_paths)"),
-                  {{QStringLiteral("product_id"), productId},
-                   {QStringLiteral("variant_type"), v.variantType},
-                   {QStringLiteral("variant_value"), v.variantValue},
-                   {QStringLiteral("barcode"), v.barcode},
-                   {QStringLiteral("stock_quantity"), v.stockQuantity},
-                   {QStringLiteral("price"), v.price},
-                   {QStringLiteral("image_paths"), v.imagePaths.join(QLatin1Char(','))}});
+        variants << QVariantList{productId, v.variantType, v.variantValue, v.barcode, v.stockQuantity, v.price,
+                                 v.imagePaths.join(QLatin1Char(','))};
     }
+    insertRows(c, QStringLiteral("product_variants"),
+               {QStringLiteral("product_id"), QStringLiteral("variant_type"), QStringLiteral("variant_value"),
+                QStringLiteral("barcode"), QStringLiteral("stock_quantity"), QStringLiteral("price"),
+                QStringLiteral("image_paths")},
+               variants);
 }
 
 qint64 ProductController::addProduct(Product& product, std::optional<qint64> depotId)
@@ -98,32 +140,31 @@ qint64 ProductController::addProduct(Product& product, std::optional<qint64> dep
         params.insert(QStringLiteral("stock_quantity"), product.stockQuantity);
         params.insert(QStringLiteral("creation_date"), product.creationDate);
         params.insert(QStringLiteral("last_update"), product.lastUpdate);
+        params.insert(QStringLiteral("depot_id"), depotId.value_or(-1));
+        // The opening row carries the stock and the trigger adds it to the
+        // total, so the product row starts at 0 when a warehouse takes it;
+        // without any active warehouse the total is written directly.
         const qint64 id = c.execute(
             QStringLiteral(
-                "INSERT INTO products (sku, reference, name, description, barcode, category_id, purchase_price, "
-                "selling_price, stock_quantity, min_stock_alert, unit_type, brand, supplier_info, expiry_date, "
-                "is_discounted, discount_percentage, tax_rate, image_paths, creation_date, last_update, tags, notes, "
-                "daily_price_update, is_weighted, is_matiere_premiere, is_sallable, ttc_price, wholesale_price, "
-                "semi_wholesale_price, super_wholesale_price, margin_percentage, margin_amount) VALUES (@sku, "
-                "@reference, @name, @description, @barcode, @category_id, @purchase_price, @selling_price, "
-                "@stock_quantity, @min_stock_alert, @unit_type, @brand, @supplier_info, @expiry_date, "
-                "@is_discounted, @discount_percentage, @tax_rate, @image_paths, @creation_date, @last_update, "
-                "@tags, @notes, @daily_price_update, @is_weighted, @is_matiere_premiere, @is_sallable, "
-                "@ttc_price, @wholesale_price, @semi_wholesale_price, @super_wholesale_price, "
-                "@margin_percentage, @margin_amount) RETURNING id"),
+                "WITH depot AS (SELECT id FROM depots WHERE COALESCE(is_active, true) = true "
+                "ORDER BY (id = @depot_id) DESC, id LIMIT 1), "
+                "product AS (INSERT INTO products (sku, reference, name, description, barcode, category_id, "
+                "purchase_price, selling_price, stock_quantity, min_stock_alert, unit_type, brand, supplier_info, "
+                "expiry_date, is_discounted, discount_percentage, tax_rate, image_paths, creation_date, last_update, "
+                "tags, notes, daily_price_update, is_weighted, is_matiere_premiere, is_sallable, ttc_price, "
+                "wholesale_price, semi_wholesale_price, super_wholesale_price, margin_percentage, margin_amount) "
+                "VALUES (@sku, @reference, @name, @description, @barcode, @category_id, @purchase_price, "
+                "@selling_price, CASE WHEN EXISTS (SELECT 1 FROM depot) THEN 0 ELSE @stock_quantity END, "
+                "@min_stock_alert, @unit_type, @brand, @supplier_info, @expiry_date, @is_discounted, "
+                "@discount_percentage, @tax_rate, @image_paths, @creation_date, @last_update, @tags, @notes, "
+                "@daily_price_update, @is_weighted, @is_matiere_premiere, @is_sallable, @ttc_price, "
+                "@wholesale_price, @semi_wholesale_price, @super_wholesale_price, @margin_percentage, "
+                "@margin_amount) RETURNING id), "
+                "opening AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+                "SELECT product.id, depot.id, @stock_quantity FROM product CROSS JOIN depot "
+                "ON CONFLICT (product_id, depot_id) DO NOTHING) "
+                "SELECT id FROM product"),
             params).scalar().toLongLong();
-        const QueryResult depot = c.execute(
-            QStringLiteral("SELECT id FROM depots WHERE COALESCE(is_active, true) = true "
-                           "ORDER BY (id = @depot_id) DESC, id LIMIT 1"),
-            {{QStringLiteral("depot_id"), depotId.value_or(-1)}});
-        if (!depot.isEmpty()) {
-            c.execute(QStringLiteral("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                                     "VALUES (@product_id, @depot_id, @quantity) "
-                                     "ON CONFLICT (product_id, depot_id) DO NOTHING"),
-                      {{QStringLiteral("product_id"), id},
-                       {QStringLiteral("depot_id"), depot.scalar()},
-                       {QStringLiteral("quantity"), product.stockQuantity}});
-        }
         insertLevelsAndVariants(c, id, product);
         return id;
     });
@@ -137,14 +178,18 @@ void ProductController::updateProduct(const DepotScope& context, const Product& 
     auto connection = getConnection();
     try {
         connection->transaction([&](PgConnection& c) {
-            const auto stored = getProductById(product.id, context, &c);
-            if (!stored) throw std::runtime_error("Product not found");
-            if (!(stored->sellingPrice == product.sellingPrice) && product.dailyPriceUpdate) {
+            Q_UNUSED(context);
+            const QueryResult stored = c.execute(
+                QStringLiteral("SELECT selling_price FROM products WHERE id = @id FOR NO KEY UPDATE"),
+                {{QStringLiteral("id"), product.id}});
+            if (stored.isEmpty()) throw std::runtime_error("Product not found");
+            const double storedPrice = stored.scalar().toDouble();
+            if (!(storedPrice == product.sellingPrice) && product.dailyPriceUpdate) {
                 c.execute(QStringLiteral("INSERT INTO price_history (product_id, old_price, new_price, updated_at, "
                                          "description) VALUES (@product_id, @old_price, @new_price, "
                                          "CURRENT_TIMESTAMP, @description)"),
                           {{QStringLiteral("product_id"), product.id},
-                           {QStringLiteral("old_price"), stored->sellingPrice},
+                           {QStringLiteral("old_price"), storedPrice},
                            {QStringLiteral("new_price"), product.sellingPrice},
                            {QStringLiteral("description"), QStringLiteral("Daily price update")}});
             }
@@ -168,8 +213,9 @@ void ProductController::updateProduct(const DepotScope& context, const Product& 
                           "margin_amount = @margin_amount WHERE id = @id"),
                       params);
             const QVariantMap byId{{QStringLiteral("id"), product.id}};
-            c.execute(QStringLiteral("DELETE FROM collisage_levels WHERE product_id = @id"), byId);
-            c.execute(QStringLiteral("DELETE FROM product_variants WHERE product_id = @id"), byId);
+            c.execute(QStringLiteral("WITH levels AS (DELETE FROM collisage_levels WHERE product_id = @id) "
+                                     "DELETE FROM product_variants WHERE product_id = @id"),
+                      byId);
             insertLevelsAndVariants(c, product.id, product);
         });
     } catch (const std::exception& error) {
@@ -200,40 +246,89 @@ void ProductController::deleteProduct(const DepotScope& context, qint64 id)
 void ProductController::setDepotStock(const DepotScope& context, qint64 productId, qint64 depotId,
                                       double quantity, int level)
 {
+    Q_UNUSED(context);
     auto connection = getConnection();
     const QVariant historyId = connection->transaction([&](PgConnection& c) {
-        const auto product = getProductById(productId, context, &c);
+        const auto product = lockForStockWrite(c, productId);
         if (!product) throw std::runtime_error("Product not found");
-        const double pieces = product->stockPieces(level, quantity);
-        const QVariantMap pair{{QStringLiteral("product_id"), productId}, {QStringLiteral("depot_id"), depotId}};
-        const QueryResult before = c.execute(
-            QStringLiteral("SELECT quantity FROM product_depot_stock "
-                           "WHERE product_id = @product_id AND depot_id = @depot_id FOR UPDATE"),
-            pair);
-        const double previous = before.isEmpty() ? 0.0 : before.scalar().toDouble();
-        QVariantMap params = pair;
-        params.insert(QStringLiteral("quantity"), pieces);
+        // With the product row held, the stock read in the same statement is
+        // the one the upsert replaces; the history row records the change.
         const QueryResult stored = c.execute(
-            QStringLiteral("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                           "VALUES (@product_id, @depot_id, @quantity) ON CONFLICT (product_id, depot_id) "
-                           "DO UPDATE SET quantity = @quantity RETURNING quantity"),
-            params);
-        if (stored.isEmpty()) {
-            throw std::runtime_error(QStringLiteral("Failed to update stock for product %1 in depot %2")
-                                         .arg(productId).arg(depotId).toStdString());
-        }
-        // The history row records the change, as every other stock writer does.
-        return c.execute(
-            QStringLiteral("INSERT INTO stock_history (product_id, change_type, quantity, change_date, description, "
-                           "unit_level, depot_id) VALUES (@product_id, 'adjustment', @quantity, @change_date, "
-                           "@description, @unit_level, @depot_id) RETURNING id"),
+            QStringLiteral(
+                "WITH previous AS (SELECT quantity FROM product_depot_stock "
+                "WHERE product_id = @product_id AND depot_id = @depot_id), "
+                "stock AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+                "VALUES (@product_id, @depot_id, @quantity) ON CONFLICT (product_id, depot_id) "
+                "DO UPDATE SET quantity = EXCLUDED.quantity RETURNING quantity), "
+                "history AS (INSERT INTO stock_history (product_id, change_type, quantity, change_date, "
+                "description, unit_level, depot_id) SELECT @product_id, 'adjustment', "
+                "stock.quantity - COALESCE((SELECT quantity FROM previous), 0), @change_date, @description, "
+                "@unit_level, @depot_id FROM stock RETURNING id) "
+                "SELECT (SELECT id FROM history) AS history_id FROM stock"),
             {{QStringLiteral("product_id"), productId},
-             {QStringLiteral("quantity"), stored.scalar().toDouble() - previous},
+             {QStringLiteral("depot_id"), depotId},
+             {QStringLiteral("quantity"), product->stockPieces(level, quantity)},
              {QStringLiteral("change_date"), QDateTime::currentDateTime()},
              {QStringLiteral("description"),
-              QStringLiteral("Stock updated for depot %1 at level %2").arg(depotId).arg(level)},
+              QStringLiteral("Stock updated for depot %1 at level %2")
+                  .arg(QString::number(depotId), QString::number(level))},
+             {QStringLiteral("unit_level"), level}});
+        if (stored.isEmpty()) {
+            throw std::runtime_error(QStringLiteral("Failed to update stock for product %1 in depot %2")
+                                         .arg(QString::number(productId), QString::number(depotId))
+                                         .toStdString());
+        }
+        return stored.scalar();
+    });
+    SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
+    if (historyId.isValid() && !historyId.isNull())
+        SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"), historyId.toLongLong());
+}
+
+void ProductController::adjustStock(qint64 productId, const QString& changeType, const QString& description,
+                                    qint64 depotId, double quantity, int level)
+{
+    auto connection = getConnection();
+    const QVariant historyId = connection->transaction([&](PgConnection& c) {
+        const auto product = lockForStockWrite(c, productId);
+        if (!product)
+            throw std::runtime_error(QStringLiteral("Product %1 not found").arg(productId).toStdString());
+        const double pieces = product->stockPieces(level, quantity);
+        const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
+        const double change = removal ? -pieces : pieces;
+        // A missing row starts from 0; the history row is only written for a
+        // result that is not below 0, and the refusal rolls the row back.
+        const QueryResult updated = c.execute(
+            QStringLiteral(
+                "WITH stock AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+                "VALUES (@product_id, @depot_id, @stock_change) ON CONFLICT (product_id, depot_id) "
+                "DO UPDATE SET quantity = product_depot_stock.quantity + EXCLUDED.quantity RETURNING quantity), "
+                "history AS (INSERT INTO stock_history (product_id, change_type, quantity, unit_level, "
+                "description, depot_id, change_date) SELECT @product_id, @change_type, @stock_change, "
+                "@unit_level, @description, @depot_id, @change_date FROM stock WHERE stock.quantity >= 0 "
+                "RETURNING id) "
+                "SELECT stock.quantity, (SELECT id FROM history) AS history_id FROM stock"),
+            {{QStringLiteral("product_id"), productId},
+             {QStringLiteral("depot_id"), depotId},
+             {QStringLiteral("stock_change"), change},
+             {QStringLiteral("change_type"), changeType},
              {QStringLiteral("unit_level"), level},
-             {QStringLiteral("depot_id"), depotId}}).scalar();
+             {QStringLiteral("description"), description},
+             {QStringLiteral("change_date"), QDateTime::currentDateTime()}});
+        if (updated.isEmpty()) {
+            throw std::runtime_error(QStringLiteral("No stock entry for product %1 in depot %2")
+                                         .arg(QString::number(productId), QString::number(depotId))
+                                         .toStdString());
+        }
+        const QVariantMap row = updated.first();
+        const double result = row.value(QStringLiteral("quantity")).toDouble();
+        if (result < 0) {
+            throw std::runtime_error(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
+                                         .arg(QString::number(productId), QString::number(depotId),
+                                              quill::textForm(result))
+                                         .toStdString());
+        }
+        return row.value(QStringLiteral("history_id"));
     });
     SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
     if (historyId.isValid() && !historyId.isNull())

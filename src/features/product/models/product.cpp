@@ -3,6 +3,7 @@
 #include "core/helpers/value_helpers.h"
 #include "core/utils/file_utils.h"
 #include "features/product/models/model_values.h"
+#include "features/product/models/row_reading.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -73,6 +74,86 @@ Product Product::fromMap(const QVariantMap& map)
     p.superWholesalePrice = doubleOr(map, QStringLiteral("super_wholesale_price"), 0);
     p.marginPercentage = doubleOr(map, QStringLiteral("margin_percentage"), 0);
     p.marginAmount = doubleOr(map, QStringLiteral("margin_amount"), 0);
+    return p;
+}
+
+Product::Columns Product::Columns::of(const PgRows& rows)
+{
+    Columns c;
+    c.id = rows.requireColumn("id");
+    c.sku = rows.requireColumn("sku");
+    c.reference = rows.requireColumn("reference");
+    c.name = rows.requireColumn("name");
+    c.description = rows.requireColumn("description");
+    c.barcode = rows.requireColumn("barcode");
+    c.categoryId = rows.requireColumn("category_id");
+    c.purchasePrice = rows.requireColumn("purchase_price");
+    c.sellingPrice = rows.requireColumn("selling_price");
+    c.minStockAlert = rows.requireColumn("min_stock_alert");
+    c.unitType = rows.requireColumn("unit_type");
+    c.brand = rows.requireColumn("brand");
+    c.supplierInfo = rows.requireColumn("supplier_info");
+    c.expiryDate = rows.requireColumn("expiry_date");
+    c.isDiscounted = rows.requireColumn("is_discounted");
+    c.discountPercentage = rows.requireColumn("discount_percentage");
+    c.taxRate = rows.requireColumn("tax_rate");
+    c.imagePaths = rows.requireColumn("image_paths");
+    c.creationDate = rows.requireColumn("creation_date");
+    c.lastUpdate = rows.requireColumn("last_update");
+    c.tags = rows.requireColumn("tags");
+    c.notes = rows.requireColumn("notes");
+    c.dailyPriceUpdate = rows.requireColumn("daily_price_update");
+    c.stock = rows.column("depot_stock");
+    c.isWeighted = rows.requireColumn("is_weighted");
+    c.isActive = rows.requireColumn("is_active");
+    c.ttcPrice = rows.requireColumn("ttc_price");
+    c.wholesalePrice = rows.requireColumn("wholesale_price");
+    c.semiWholesalePrice = rows.requireColumn("semi_wholesale_price");
+    c.superWholesalePrice = rows.requireColumn("super_wholesale_price");
+    c.marginPercentage = rows.requireColumn("margin_percentage");
+    c.marginAmount = rows.requireColumn("margin_amount");
+    c.isMatierePremiere = rows.requireColumn("is_matiere_premiere");
+    c.isSallable = rows.requireColumn("is_sallable");
+    return c;
+}
+
+Product Product::fromRow(const PgRow& row, const Columns& c, RowReader& reader)
+{
+    Product p{Unset{}};
+    p.id = row.integer(c.id);
+    p.sku = row.text(c.sku);
+    p.reference = row.optionalText(c.reference);
+    p.name = row.text(c.name);
+    p.description = row.text(c.description);
+    p.barcode = row.text(c.barcode);
+    p.categoryId = row.integer(c.categoryId);
+    p.purchasePrice = row.number(c.purchasePrice);
+    p.sellingPrice = row.number(c.sellingPrice);
+    p.stockQuantity = c.stock < 0 ? 0 : row.numberOr(c.stock, 0);
+    p.minStockAlert = row.number(c.minStockAlert);
+    p.unitType = reader.sharedText(row, c.unitType);
+    p.brand = reader.sharedText(row, c.brand);
+    p.supplierInfo = reader.sharedText(row, c.supplierInfo);
+    p.expiryDate = reader.dateTime(row, c.expiryDate);
+    p.isDiscounted = row.boolean(c.isDiscounted);
+    p.discountPercentage = row.number(c.discountPercentage);
+    p.taxRate = row.number(c.taxRate);
+    p.imagePaths = RowReader::splitList(row, c.imagePaths);
+    p.creationDate = reader.requireDateTime(row, c.creationDate);
+    p.lastUpdate = reader.requireDateTime(row, c.lastUpdate);
+    p.tags = RowReader::splitList(row, c.tags);
+    p.notes = row.text(c.notes);
+    p.dailyPriceUpdate = RowReader::flagOrOne(row, c.dailyPriceUpdate);
+    p.isWeighted = row.boolean(c.isWeighted);
+    p.isActive = row.booleanOr(c.isActive, true);
+    p.ttcPrice = row.numberOr(c.ttcPrice, 0);
+    p.wholesalePrice = row.numberOr(c.wholesalePrice, 0);
+    p.semiWholesalePrice = row.numberOr(c.semiWholesalePrice, 0);
+    p.superWholesalePrice = row.numberOr(c.superWholesalePrice, 0);
+    p.marginPercentage = row.numberOr(c.marginPercentage, 0);
+    p.marginAmount = row.numberOr(c.marginAmount, 0);
+    p.isMatierePremiere = RowReader::parseBool(row, c.isMatierePremiere, false);
+    p.isSallable = RowReader::parseBool(row, c.isSallable, true);
     return p;
 }
 

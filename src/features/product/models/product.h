@@ -7,6 +7,10 @@
 #include <QVariantMap>
 #include <optional>
 
+class PgRow;
+class PgRows;
+class RowReader;
+
 // A product of the catalogue. `stockQuantity` is the figure chosen by the
 // read that built the record (one warehouse's quantity, the store total, or
 // a variant's own stock). An id of -1 means "not stored yet".
@@ -45,8 +49,21 @@ public:
 
     Product();
 
+private:
+    // For reads that set every field: no clock reading for the dates.
+    struct Unset {};
+    explicit Product(Unset) {}
+
+public:
+
     // Throws std::invalid_argument when a value has the wrong kind.
     static Product fromMap(const QVariantMap& map);
+    struct Columns;
+    // A product from a row of the product column list, read at the given
+    // column positions; collisage and variants stay empty. A NULL where the
+    // row must have a value, or a value of another kind, throws
+    // std::invalid_argument.
+    static Product fromRow(const PgRow& row, const Columns& columns, RowReader& reader);
     QVariantMap toMap() const;
 
     static bool parseBool(const QVariant& value, bool defaultValue = false);
@@ -66,6 +83,20 @@ public:
     // Adds the "Favorable" tag or removes the first favourite tag; true when
     // it was added.
     bool toggleFavorableTag();
+
+    // The positions of the product columns in a result; -1 for a column the
+    // statement does not select (the stock figure, "depot_stock", reads 0).
+    struct Columns
+    {
+        int id, sku, reference, name, description, barcode, categoryId, purchasePrice, sellingPrice,
+            minStockAlert, unitType, brand, supplierInfo, expiryDate, isDiscounted, discountPercentage, taxRate,
+            imagePaths, creationDate, lastUpdate, tags, notes, dailyPriceUpdate, stock, isWeighted, isActive,
+            ttcPrice, wholesalePrice, semiWholesalePrice, superWholesalePrice, marginPercentage, marginAmount,
+            isMatierePremiere, isSallable;
+        // Looks the columns up by name; a missing one (other than the stock
+        // figure) throws std::invalid_argument.
+        static Columns of(const PgRows& rows);
+    };
 
     // Copies the picked files to the product-images folder and drops the
     // product's stored images that are no longer listed. On failure the

@@ -1,6 +1,7 @@
 #include "features/product/models/product_variant.h"
 
 #include "features/product/models/model_values.h"
+#include "features/product/models/row_reading.h"
 
 #include <stdexcept>
 
@@ -33,6 +34,31 @@ ProductVariant ProductVariant::fromMap(const QVariantMap& map)
     v.imagePaths = splitList(map.value(QStringLiteral("image_paths")));
     v.createdAt = requireDateTime(map, QStringLiteral("created_at"));
     v.lastUpdate = requireDateTime(map, QStringLiteral("last_update"));
+    return v;
+}
+
+ProductVariant::Columns ProductVariant::Columns::of(const PgRows& rows)
+{
+    return {rows.requireColumn("id"),           rows.requireColumn("product_id"),
+            rows.requireColumn("variant_type"), rows.requireColumn("variant_value"),
+            rows.requireColumn("barcode"),      rows.requireColumn("stock_quantity"),
+            rows.requireColumn("price"),        rows.requireColumn("image_paths"),
+            rows.requireColumn("created_at"),   rows.requireColumn("last_update")};
+}
+
+ProductVariant ProductVariant::fromRow(const PgRow& row, const Columns& c, RowReader& reader)
+{
+    ProductVariant v;
+    v.id = row.integer(c.id);
+    v.productId = row.integer(c.productId);
+    v.variantType = reader.sharedText(row, c.variantType);
+    v.variantValue = reader.sharedText(row, c.variantValue);
+    v.barcode = row.text(c.barcode);
+    v.stockQuantity = row.number(c.stockQuantity);
+    v.price = row.number(c.price);
+    v.imagePaths = RowReader::splitList(row, c.imagePaths);
+    v.createdAt = reader.requireDateTime(row, c.createdAt);
+    v.lastUpdate = reader.requireDateTime(row, c.lastUpdate);
     return v;
 }
 

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class PgRow;
+class PgRows;
+class RowReader;
+
 // One variant of a product (a size, a colour), one row of "product_variants".
 class ProductVariant
 {
@@ -23,6 +27,17 @@ public:
     // Throws std::invalid_argument when a required key is missing or holds
     // a value of another kind.
     static ProductVariant fromMap(const QVariantMap& map);
+
+    // The positions of the "product_variants" columns in a result.
+    struct Columns
+    {
+        int id, productId, variantType, variantValue, barcode, stockQuantity, price, imagePaths, createdAt,
+            lastUpdate;
+        // Throws std::invalid_argument when one is missing.
+        static Columns of(const PgRows& rows);
+    };
+    // The same reading as fromMap, straight from a result row.
+    static ProductVariant fromRow(const PgRow& row, const Columns& columns, RowReader& reader);
     QVariantMap toMap() const;
 
     bool operator==(const ProductVariant&) const = default;

@@ -7,10 +7,10 @@
 #include "core/services/online_sync/supabase_crud_mirror.h"
 #include "features/depot/controllers/stock_transfer_controller.h"
 #include "features/depot/providers/depot_provider.h"
+#include "core/utils/worker_task.h"
 
+#include <QPointer>
 #include <QDebug>
-#include <QtConcurrent>
-#include <QMetaObject>
 #include <stdexcept>
 
 namespace {
@@ -25,115 +25,184 @@ QString textOf(const std::exception& error)
     throw std::runtime_error(message.toStdString());
 }
 
+// The quantity of the warehouse row, read back after a write.
+std::optional<double> depotQuantity(qint64 productId, qint64 depotId)
+{
+    const QList<QVariantMap> rows = ProductController::getStockByProductAndDepot(productId, depotId);
+    if (rows.isEmpty()) return std::nullopt;
+    return quill::d(rows.first().value(QStringLiteral("quantity")));
+}
+
+struct Adjusted
+{
+    double quantity = 0;
+    QVariant historyId;
+};
+
+// A relative change of one warehouse row, with its history row, in one transaction.
+Adjusted adjustInTransaction(const DepotScope& scope, qint64 productId, const QString& changeType,
+                             const QString& description, qint64 depotId, double quantity, int level)
+{
+    if (!(quantity > 0)) fail(QStringLiteral("Quantity must be positive"));
+    auto connection = DatabaseHelper::getConnection();
+    return connection->transaction([&](PgConnection& c) {
+        const auto product = ProductController().getProductById(productId, scope, &c);
+        if (!product) fail(QStringLiteral("Product %1 not found").arg(productId));
+        const double pieces = product->stockPieces(level, quantity);
+        const QVariantMap pair{{QStringLiteral("product_id"), productId}, {QStringLiteral("depot_id"), depotId}};
+        if (c.execute(QStringLiteral("SELECT 1 FROM product_depot_stock "
+                                     "WHERE product_id = @product_id AND depot_id = @depot_id"),
+                      pair).isEmpty()) {
+            c.execute(QStringLiteral("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+                                     "VALUES (@product_id, @depot_id, 0)"),
+                      pair);
+        }
+        const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
+        const double change = removal ? -pieces : pieces;
+        QVariantMap params = pair;
+        params.insert(QStringLiteral("stock_change"), change);
+        const QueryResult updated = c.execute(
+            QStringLiteral("UPDATE product_depot_stock SET quantity = quantity + @stock_change "
+                           "WHERE product_id = @product_id AND depot_id = @depot_id RETURNING quantity"),
+            params);
+        if (updated.isEmpty())
+            fail(QStringLiteral("No stock entry for product %1 in depot %2")
+                     .arg(QString::number(productId), QString::number(depotId)));
+        Adjusted out;
+        out.quantity = updated.scalar().toDouble();
+        if (out.quantity < 0) {
+            fail(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
+                     .arg(QString::number(productId), QString::number(depotId), quill::textForm(out.quantity)));
+        }
+        out.historyId = c.execute(
+            QStringLiteral("INSERT INTO stock_history (product_id, change_type, quantity, unit_level, description, "
+                           "depot_id, change_date) VALUES (@product_id, @change_type, @quantity, @unit_level, "
+                           "@description, @depot_id, @change_date) RETURNING id"),
+            {{QStringLiteral("product_id"), productId},
+             {QStringLiteral("change_type"), changeType},
+             {QStringLiteral("quantity"), change},
+             {QStringLiteral("unit_level"), level},
+             {QStringLiteral("description"), description},
+             {QStringLiteral("depot_id"), depotId},
+             {QStringLiteral("change_date"), QDateTime::currentDateTime()}}).scalar();
+        return out;
+    });
+}
+
 }  // namespace
 
 ProductProvider::ProductProvider(QObject* parent) : QObject(parent)
 {
 }
 
+// ------------------------------------------------------------------- loads
+
 template <typename F>
-void ProductProvider::runLoad(bool clearError, F&& fetch)
+QFuture<void> ProductProvider::runLoad(const ListQuery& query, bool clearError, bool visible, F&& fetch)
 {
-    isLoading_ = true;
+    const quint64 ticket = ++loadTicket_;
+    visibleLoad_ = visible;
     if (clearError) error_.reset();
     emit changed();
-    try {
-        products_ = fetch();
-    } catch (const std::exception& failure) {
-        error_ = textOf(failure);
-    }
-    isLoading_ = false;
-    emit changed();
+    return quill::runOnWorker(std::forward<F>(fetch))
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket, query](QFuture<QList<Product>> done) {
+            if (!alive) throw quill::Gone();
+            if (ticket != loadTicket_) return;  // a newer load was asked for
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+            } else {
+                shown_ = query;
+                model_.reset(done.takeResult());
+            }
+            visibleLoad_ = false;
+            emit changed();
+        });
 }
 
-template <typename F>
-auto ProductProvider::runWrite(F&& work) -> decltype(work())
+QFuture<void> ProductProvider::loadProducts(const DepotProvider* context, std::optional<bool> allDepots)
 {
-    isLoading_ = true;
-    emit changed();
-    try {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            isLoading_ = false;
-            emit changed();
-        } else {
-            auto result = work();
-            isLoading_ = false;
-            emit changed();
-            return result;
-        }
-    } catch (const std::exception& failure) {
-        error_ = textOf(failure);
-        isLoading_ = false;
-        emit changed();
-        throw;
-    }
+    if (allDepots) allDepots_ = *allDepots;
+    const DepotScope scope = scopeOf(context);
+    const bool all = allDepots_;
+    return runLoad({ListQuery::all}, true, true,
+                   [scope, all] { return ProductController().getAllProducts(scope, false, all); });
 }
 
-void ProductProvider::reloadProducts(const DepotProvider* context)
+QFuture<void> ProductProvider::loadDZDProducts(qint64 depotId, int limit, bool skipOutOfStock)
 {
-    try {
-        products_ = controller_.getAllProducts(scopeOf(context), false, allDepots_);
-    } catch (const std::exception& failure) {
-        error_ = textOf(failure);
-    }
+    return runLoad({ListQuery::depot, depotId, limit, skipOutOfStock}, true, true, [depotId, limit, skipOutOfStock] {
+        return ProductController().getProductsForDepot(depotId, limit, skipOutOfStock);
+    });
+}
+
+QFuture<void> ProductProvider::searchProducts(const DepotProvider* context, const QString& query, bool depotCatalogueOnly)
+{
+    if (query.isEmpty()) return QtFuture::makeReadyFuture();
+    const DepotScope scope = scopeOf(context);
+    const bool catalogueOnly = depotCatalogueOnly && !allDepots_;
+    return runLoad({ListQuery::search}, false, true, [query, scope, catalogueOnly] {
+        return ProductController().searchProducts(query, scope, 100, catalogueOnly);
+    });
+}
+
+QFuture<void> ProductProvider::getProductByCategory(const DepotProvider* context, qint64 categoryId)
+{
+    const DepotScope scope = scopeOf(context);
+    return runLoad({ListQuery::category}, true, true,
+                   [categoryId, scope] { return ProductController().getProductsByCategory(categoryId, scope); });
+}
+
+void ProductProvider::reloadProducts(const DepotScope& scope)
+{
+    const bool all = allDepots_;
+    runLoad({ListQuery::all}, false, false, [scope, all] { return ProductController().getAllProducts(scope, false, all); });
+}
+
+bool ProductProvider::showsDepot(qint64 depotId) const
+{
+    return shown_.kind == ListQuery::depot && shown_.depotId == depotId;
 }
 
 void ProductProvider::reloadDepotProducts(qint64 depotId)
 {
-    try {
-        products_ = controller_.getProductsForDepot(depotId, 50, false);
-    } catch (const std::exception& failure) {
-        error_ = textOf(failure);
-    }
-}
-
-void ProductProvider::loadProducts(const DepotProvider* context, std::optional<bool> allDepots)
-{
-    if (isLoading_) return;
-    if (allDepots) allDepots_ = *allDepots;
-    runLoad(true, [&] { return controller_.getAllProducts(scopeOf(context), false, allDepots_); });
-}
-
-void ProductProvider::loadDZDProducts(qint64 depotId, int limit, bool skipOutOfStock)
-{
-    if (isLoading_) return;
-    runLoad(true, [&] { return controller_.getProductsForDepot(depotId, limit, skipOutOfStock); });
-}
-
-void ProductProvider::searchProducts(const DepotProvider* context, const QString& query, bool depotCatalogueOnly)
-{
-    if (isLoading_ || query.isEmpty()) return;
-    runLoad(false, [&] {
-        return controller_.searchProducts(query, scopeOf(context), 100, depotCatalogueOnly && !allDepots_);
+    // The list on screen keeps its length; another list gives way to the
+    // warehouse's first products.
+    ListQuery query{ListQuery::depot, depotId, 50, false};
+    if (showsDepot(depotId)) query = shown_;
+    runLoad(query, false, false, [query] {
+        return ProductController().getProductsForDepot(query.depotId, query.limit, query.skipOutOfStock);
     });
 }
 
-void ProductProvider::getProductByCategory(const DepotProvider* context, qint64 categoryId)
+// ------------------------------------------------------------ single reads
+
+QFuture<std::optional<Product>> ProductProvider::getProductById(const DepotProvider* context, qint64 id)
 {
-    if (isLoading_) return;
-    runLoad(true, [&] { return controller_.getProductsByCategory(categoryId, scopeOf(context)); });
+    const DepotScope scope = scopeOf(context);
+    return quill::runOnWorker([id, scope] { return ProductController().getProductById(id, scope); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), id](QFuture<std::optional<Product>> done) -> std::optional<Product> {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                qWarning().noquote() << QStringLiteral("Error fetching product %1: %2")
+                                            .arg(QString::number(id), quill::failureText(failure));
+                return std::nullopt;
+            }
+            std::optional<Product> product = done.result();
+            if (product) {
+                selectedProduct_ = product;
+                emit changed();
+            }
+            return product;
+        });
 }
 
-std::optional<Product> ProductProvider::getProductById(const DepotProvider* context, qint64 id)
+QFuture<std::optional<Product>> ProductProvider::getProductByBarcode(const DepotProvider* context, const QString& barcode)
 {
-    try {
-        auto product = controller_.getProductById(id, scopeOf(context));
-        if (product) {
-            selectedProduct_ = product;
-            emit changed();
-        }
-        return product;
-    } catch (const std::exception& failure) {
-        qWarning().noquote() << QStringLiteral("Error fetching product %1: %2").arg(id).arg(textOf(failure));
-        return std::nullopt;
-    }
-}
-
-std::optional<Product> ProductProvider::getProductByBarcode(const DepotProvider* context, const QString& barcode)
-{
-    const auto match = ProductController::getProductByBarcode(barcode, scopeOf(context));
-    return match ? std::optional<Product>(match->product) : std::nullopt;
+    const DepotScope scope = scopeOf(context);
+    return quill::runOnWorker([barcode, scope]() -> std::optional<Product> {
+        const auto match = ProductController::getProductByBarcode(barcode, scope);
+        return match ? std::optional<Product>(match->product) : std::nullopt;
+    });
 }
 
 QFuture<qsizetype> ProductProvider::countDailyPriceUpdateProducts(const DepotScope& scope)
@@ -148,235 +217,297 @@ QFuture<qsizetype> ProductProvider::countDailyPriceUpdateProducts(const DepotSco
     });
 }
 
-QList<Product> ProductProvider::getDailyPriceUpdateProducts(const DepotProvider* context)
+QFuture<QList<Product>> ProductProvider::getDailyPriceUpdateProducts(const DepotProvider* context)
 {
-    try {
-        return controller_.getAllProducts(scopeOf(context), true);
-    } catch (const std::exception& failure) {
-        qWarning().noquote() << QStringLiteral("Error fetching daily price update products: ") + textOf(failure);
-        return {};
-    }
+    const DepotScope scope = scopeOf(context);
+    return QtConcurrent::run([scope]() -> QList<Product> {
+        try {
+            return ProductController().getAllProducts(scope, true);
+        } catch (const std::exception& failure) {
+            qWarning().noquote() << QStringLiteral("Error fetching daily price update products: ") + textOf(failure);
+            return {};
+        }
+    });
 }
 
 std::optional<QString> ProductProvider::getCachedProductName(qint64 id) const
 {
     if (id == -1) return std::nullopt;
-    for (const Product& p : products_) {
+    for (const Product& p : model_.products()) {
         if (p.id == id) return p.name;
     }
     return std::nullopt;
 }
 
-QList<Product> ProductProvider::fetchInactiveProducts()
+QFuture<QList<Product>> ProductProvider::fetchInactiveProducts()
 {
-    isLoading_ = true;
+    ++writesRunning_;
     error_.reset();
-    QList<Product> inactive;
-    try {
-        inactive = controller_.getInactiveProducts();
-    } catch (const std::exception& failure) {
-        error_ = QStringLiteral("Failed to reactivate Product: ") + textOf(failure);
-        emit changed();
-        isLoading_ = false;
-        emit changed();
-        throw;
-    }
-    isLoading_ = false;
-    emit changed();
-    return inactive;
-}
-
-qint64 ProductProvider::addProduct(const DepotProvider* context, Product& product)
-{
-    return runWrite([&] {
-        const auto selected = context ? context->currentDepot() : std::nullopt;
-        const qint64 id = controller_.addProduct(product, selected ? std::optional<qint64>(selected->id)
-                                                                   : std::nullopt);
-        AuditService::instance().log(QStringLiteral("create"), QStringLiteral("Created product ") + product.name,
-                                     QString::number(id), QStringLiteral("product"), product.toMap());
-        reloadProducts(context);
-        return id;
-    });
-}
-
-void ProductProvider::saveProduct(const DepotProvider* context, const Product& product)
-{
-    controller_.updateProduct(scopeOf(context), product);
-    AuditService::instance().log(QStringLiteral("update"), QStringLiteral("Updated product ") + product.name,
-                                 QString::number(product.id), QStringLiteral("product"), product.toMap());
-}
-
-void ProductProvider::updateProduct(const DepotProvider* context, const Product& product)
-{
-    runWrite([&] {
-        saveProduct(context, product);
-        reloadProducts(context);
-    });
-}
-
-void ProductProvider::deleteProduct(const DepotProvider* context, qint64 id)
-{
-    runWrite([&] {
-        try {
-            controller_.deleteProduct(scopeOf(context), id);
-            AuditService::instance().log(QStringLiteral("delete"), QStringLiteral("Deleted product #%1").arg(id),
-                                         QString::number(id), QStringLiteral("product"));
-        } catch (const SqlError& error) {
-            // Rows that still name the product: keep it, inactive.
-            if (!error.isForeignKeyViolation()) throw;
-            auto product = getProductById(context, id);
-            if (!product) fail(QStringLiteral("Product %1 could not be deactivated: it can no longer be read").arg(id));
-            product->isActive = false;
-            saveProduct(context, *product);
-        }
-        reloadProducts(context);
-    });
-}
-
-void ProductProvider::reactivateProduct(const DepotProvider* context, Product& product)
-{
-    isLoading_ = true;
-    error_.reset();
-    emit changed();
-    try {
-        product.isActive = true;
-        controller_.updateProduct(scopeOf(context), product);
-        reloadProducts(context);
-    } catch (const std::exception& failure) {
-        error_ = QStringLiteral("Failed to reactivate Product: ") + textOf(failure);
-        emit changed();
-        isLoading_ = false;
-        emit changed();
-        throw;
-    }
-    isLoading_ = false;
-    emit changed();
-}
-
-bool ProductProvider::toggleFavorable(const DepotProvider* context, Product& product)
-{
-    const QStringList tagsBefore = product.tags;
-    product.toggleFavorableTag();
-    try {
-        controller_.updateProduct(scopeOf(context), product);
-        const bool now = product.isFavorable();
-        AuditService::instance().log(
-            QStringLiteral("update"),
-            now ? QStringLiteral("Marked product %1 as Favorable").arg(product.name)
-                : QStringLiteral("Removed Favorable from product %1").arg(product.name),
-            QString::number(product.id), QStringLiteral("product"),
-            {{QStringLiteral("tags"), product.tags}});
-        for (Product& listed : products_) {
-            if (listed.id == product.id) {
-                listed = product;
-                break;
+    return quill::runOnWorker([] { return ProductController().getInactiveProducts(); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<QList<Product>> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = QStringLiteral("Failed to reactivate Product: ") + quill::failureText(failure);
+                emit changed();
+                endWrite();
+                std::rethrow_exception(failure);
             }
-        }
-        emit changed();
-        return now;
-    } catch (const std::exception& failure) {
-        product.tags = tagsBefore;
-        error_ = textOf(failure);
-        emit changed();
-        throw;
-    }
-}
-
-void ProductProvider::adjustStock(const DepotProvider* context, qint64 productId, const QString& changeType,
-                                  const QString& description, qint64 depotId, double quantity, int level)
-{
-    error_.reset();
-    try {
-        if (!(quantity > 0)) fail(QStringLiteral("Quantity must be positive"));
-        auto connection = DatabaseHelper::getConnection();
-        const QVariant historyId = connection->transaction([&](PgConnection& c) {
-            const auto product = controller_.getProductById(productId, scopeOf(context), &c);
-            if (!product) fail(QStringLiteral("Product %1 not found").arg(productId));
-            const double pieces = product->stockPieces(level, quantity);
-            const QVariantMap pair{{QStringLiteral("product_id"), productId}, {QStringLiteral("depot_id"), depotId}};
-            if (c.execute(QStringLiteral("SELECT 1 FROM product_depot_stock "
-                                         "WHERE product_id = @product_id AND depot_id = @depot_id"),
-                          pair).isEmpty()) {
-                c.execute(QStringLiteral("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                                         "VALUES (@product_id, @depot_id, 0)"),
-                          pair);
-            }
-            const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
-            const double change = removal ? -pieces : pieces;
-            QVariantMap params = pair;
-            params.insert(QStringLiteral("stock_change"), change);
-            const QueryResult updated = c.execute(
-                QStringLiteral("UPDATE product_depot_stock SET quantity = quantity + @stock_change "
-                               "WHERE product_id = @product_id AND depot_id = @depot_id RETURNING quantity"),
-                params);
-            if (updated.isEmpty())
-                fail(QStringLiteral("No stock entry for product %1 in depot %2").arg(productId).arg(depotId));
-            const double result = updated.scalar().toDouble();
-            if (result < 0) {
-                fail(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
-                         .arg(productId).arg(depotId).arg(quill::textForm(result)));
-            }
-            return c.execute(
-                QStringLiteral("INSERT INTO stock_history (product_id, change_type, quantity, unit_level, description, "
-                               "depot_id, change_date) VALUES (@product_id, @change_type, @quantity, @unit_level, "
-                               "@description, @depot_id, @change_date) RETURNING id"),
-                {{QStringLiteral("product_id"), productId},
-                 {QStringLiteral("change_type"), changeType},
-                 {QStringLiteral("quantity"), change},
-                 {QStringLiteral("unit_level"), level},
-                 {QStringLiteral("description"), description},
-                 {QStringLiteral("depot_id"), depotId},
-                 {QStringLiteral("change_date"), QDateTime::currentDateTime()}}).scalar();
+            endWrite();
+            return done.result();
         });
-        SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
-        if (!historyId.isNull())
-            SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"), historyId.toLongLong());
-    } catch (const std::exception& failure) {
-        error_ = QStringLiteral("Failed to adjust stock: ") + textOf(failure);
-        emit changed();
-        throw;
-    }
-    QMetaObject::invokeMethod(this, [this, depotId] { loadDZDProducts(depotId); }, Qt::QueuedConnection);
 }
 
-void ProductProvider::setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId, double quantity,
-                                    int level)
+// ------------------------------------------------------------------ writes
+
+void ProductProvider::beginWrite()
 {
-    runWrite([&] {
-        controller_.setDepotStock(scopeOf(context), productId, depotId, quantity, level);
-        error_.reset();
-        reloadDepotProducts(depotId);
-    });
+    ++writesRunning_;
+    emit changed();
 }
 
-void ProductProvider::transferStock(const DepotProvider* context, qint64 fromDepotId, int level, qint64 productId,
-                                    double quantity, qint64 toDepotId, std::optional<qint64> userId)
+void ProductProvider::endWrite()
 {
-    runWrite([&] {
-        StockTransferController().transferStock(scopeOf(context), productId, fromDepotId, toDepotId, userId, quantity, level);
-        error_.reset();
-        reloadDepotProducts(fromDepotId);
-    });
+    --writesRunning_;
+    emit changed();
 }
 
-std::optional<double> ProductProvider::getStock(qint64 productId, qint64 depotId, int level)
+QFuture<qint64> ProductProvider::addProduct(const DepotProvider* context, const Product& product)
 {
-    try {
-        const QList<QVariantMap> rows = ProductController::getStockByProductAndDepot(productId, depotId);
-        if (rows.isEmpty()) return std::nullopt;
-        double quantity = quill::d(rows.first().value(QStringLiteral("quantity")));
-        if (level > 0) {
-            const auto product = controller_.getProductById(productId);
-            if (product) quantity /= product->convertToPieces(level, 1.0);
+    const auto selected = context ? context->currentDepot() : std::nullopt;
+    const std::optional<qint64> depotId = selected ? std::optional<qint64>(selected->id) : std::nullopt;
+    const DepotScope scope = scopeOf(context);
+    beginWrite();
+    return quill::runOnWorker([product, depotId] {
+               Product stored = product;
+               stored.id = ProductController().addProduct(stored, depotId);
+               return stored;
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), scope](QFuture<Product> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+                endWrite();
+                std::rethrow_exception(failure);
+            }
+            const Product added = done.result();
+            AuditService::instance().log(QStringLiteral("create"), QStringLiteral("Created product ") + added.name,
+                                         QString::number(added.id), QStringLiteral("product"), added.toMap());
+            if (shown_.kind == ListQuery::all) model_.prepend(added);
+            endWrite();
+            reloadProducts(scope);
+            return added.id;
+        });
+}
+
+QFuture<void> ProductProvider::updateProduct(const DepotProvider* context, const Product& product)
+{
+    const DepotScope scope = scopeOf(context);
+    beginWrite();
+    return quill::runOnWorker([scope, product] { ProductController().updateProduct(scope, product); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), scope, product](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+                endWrite();
+                std::rethrow_exception(failure);
+            }
+            AuditService::instance().log(QStringLiteral("update"), QStringLiteral("Updated product ") + product.name,
+                                         QString::number(product.id), QStringLiteral("product"), product.toMap());
+            const int row = model_.rowOf(product.id);
+            if (row >= 0) {
+                // The listed stock is the figure of the list's own read.
+                Product listed = product;
+                listed.stockQuantity = model_.at(row).stockQuantity;
+                if (product.isActive) model_.replace(listed);
+                else model_.remove(product.id);
+            }
+            endWrite();
+            reloadProducts(scope);
+        });
+}
+
+QFuture<void> ProductProvider::deleteProduct(const DepotProvider* context, qint64 id)
+{
+    const DepotScope scope = scopeOf(context);
+    beginWrite();
+    // The deactivated product when rows still name it, else none.
+    return quill::runOnWorker([scope, id]() -> std::optional<Product> {
+               ProductController controller;
+               try {
+                   controller.deleteProduct(scope, id);
+                   return std::nullopt;
+               } catch (const SqlError& error) {
+                   if (!error.isForeignKeyViolation()) throw;
+               }
+               auto product = controller.getProductById(id, scope);
+               if (!product) fail(QStringLiteral("Product %1 could not be deactivated: it can no longer be read").arg(id));
+               product->isActive = false;
+               controller.updateProduct(scope, *product);
+               return product;
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), scope, id](QFuture<std::optional<Product>> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+                endWrite();
+                std::rethrow_exception(failure);
+            }
+            if (const std::optional<Product> deactivated = done.result()) {
+                AuditService::instance().log(QStringLiteral("update"),
+                                             QStringLiteral("Updated product ") + deactivated->name,
+                                             QString::number(id), QStringLiteral("product"), deactivated->toMap());
+            } else {
+                AuditService::instance().log(QStringLiteral("delete"), QStringLiteral("Deleted product #%1").arg(id),
+                                             QString::number(id), QStringLiteral("product"));
+            }
+            model_.remove(id);
+            endWrite();
+            reloadProducts(scope);
+        });
+}
+
+QFuture<void> ProductProvider::reactivateProduct(const DepotProvider* context, const Product& product)
+{
+    const DepotScope scope = scopeOf(context);
+    error_.reset();
+    beginWrite();
+    Product active = product;
+    active.isActive = true;
+    return quill::runOnWorker([scope, active] { ProductController().updateProduct(scope, active); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), scope](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = QStringLiteral("Failed to reactivate Product: ") + quill::failureText(failure);
+                emit changed();
+                endWrite();
+                std::rethrow_exception(failure);
+            }
+            endWrite();
+            reloadProducts(scope);
+        });
+}
+
+QFuture<bool> ProductProvider::toggleFavorable(const DepotProvider* context, const Product& product)
+{
+    const DepotScope scope = scopeOf(context);
+    Product toggled = product;
+    toggled.toggleFavorableTag();
+    return quill::runOnWorker([scope, toggled] { ProductController().updateProduct(scope, toggled); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), toggled](QFuture<void> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+                emit changed();
+                std::rethrow_exception(failure);
+            }
+            const bool now = toggled.isFavorable();
+            AuditService::instance().log(
+                QStringLiteral("update"),
+                (now ? QStringLiteral("Marked product %1 as Favorable") : QStringLiteral("Removed Favorable from product %1"))
+                    .arg(toggled.name),
+                QString::number(toggled.id), QStringLiteral("product"), {{QStringLiteral("tags"), toggled.tags}});
+            model_.replace(toggled);
+            emit changed();
+            return now;
+        });
+}
+
+// ------------------------------------------------------------------- stock
+
+QFuture<void> ProductProvider::adjustStock(const DepotProvider* context, qint64 productId, const QString& changeType,
+                                           const QString& description, qint64 depotId, double quantity, int level)
+{
+    const DepotScope scope = scopeOf(context);
+    error_.reset();
+    return quill::runOnWorker([=] {
+               const Adjusted adjusted =
+                   adjustInTransaction(scope, productId, changeType, description, depotId, quantity, level);
+               SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
+               if (!adjusted.historyId.isNull())
+                   SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"),
+                                                                             adjusted.historyId.toLongLong());
+               return adjusted.quantity;
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), productId, depotId](QFuture<double> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = QStringLiteral("Failed to adjust stock: ") + quill::failureText(failure);
+                emit changed();
+                std::rethrow_exception(failure);
+            }
+            if (showsDepot(depotId)) model_.setStock(productId, done.result());
+            reloadDepotProducts(depotId);
+        });
+}
+
+QFuture<void> ProductProvider::setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId,
+                                             double quantity, int level)
+{
+    const DepotScope scope = scopeOf(context);
+    beginWrite();
+    return quill::runOnWorker([=] {
+               ProductController().setDepotStock(scope, productId, depotId, quantity, level);
+               return depotQuantity(productId, depotId);
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), productId, depotId](QFuture<std::optional<double>> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+                endWrite();
+                std::rethrow_exception(failure);
+            }
+            error_.reset();
+            if (const std::optional<double> now = done.result(); now && showsDepot(depotId))
+                model_.setStock(productId, *now);
+            endWrite();
+            reloadDepotProducts(depotId);
+        });
+}
+
+QFuture<void> ProductProvider::transferStock(const DepotProvider* context, qint64 fromDepotId, int level,
+                                             qint64 productId, double quantity, qint64 toDepotId,
+                                             std::optional<qint64> userId)
+{
+    const DepotScope scope = scopeOf(context);
+    beginWrite();
+    return quill::runOnWorker([=] {
+               StockTransferController().transferStock(scope, productId, fromDepotId, toDepotId, userId, quantity, level);
+               return depotQuantity(productId, fromDepotId);
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), productId, fromDepotId](QFuture<std::optional<double>> done) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = quill::failureText(failure);
+                endWrite();
+                std::rethrow_exception(failure);
+            }
+            error_.reset();
+            if (const std::optional<double> now = done.result(); now && showsDepot(fromDepotId))
+                model_.setStock(productId, *now);
+            endWrite();
+            reloadDepotProducts(fromDepotId);
+        });
+}
+
+QFuture<std::optional<double>> ProductProvider::getStock(qint64 productId, qint64 depotId, int level)
+{
+    return quill::runOnWorker([=]() -> std::optional<double> {
+        try {
+            std::optional<double> quantity = depotQuantity(productId, depotId);
+            if (!quantity) return std::nullopt;
+            if (level > 0) {
+                const auto product = ProductController().getProductById(productId);
+                if (product) *quantity /= product->convertToPieces(level, 1.0);
+            }
+            return quantity;
+        } catch (const std::exception& failure) {
+            fail(QStringLiteral("Error fetching stock for product %1 in depot %2: %3")
+                     .arg(QString::number(productId), QString::number(depotId), textOf(failure)));
         }
-        return quantity;
-    } catch (const std::exception& failure) {
-        fail(QStringLiteral("Error fetching stock for product %1 in depot %2: %3")
-                 .arg(productId).arg(depotId).arg(textOf(failure)));
-    }
+    });
 }
 
-QList<QVariantMap> ProductProvider::getStockHistory(qint64 productId, qint64 depotId)
+QFuture<QList<QVariantMap>> ProductProvider::getStockHistory(qint64 productId, qint64 depotId)
 {
-    return controller_.getStockHistory(productId, depotId);
+    return quill::runOnWorker([=] { return ProductController().getStockHistory(productId, depotId); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/product/controllers/product_controller.h"
+#include "features/product/providers/product_list_model.h"
 
 #include <QFuture>
 #include <QObject>
@@ -8,10 +9,18 @@
 
 class DepotProvider;
 
-// The product catalogue as the screens see it: the list last loaded, a
-// loading flag, the last error text and the product last fetched by id. Loads
-// never throw (their failure ends in error()); writes keep the error text and
-// throw it on. A load asked for while another load or a write runs is dropped.
+// The product catalogue as the screens see them: the list last loaded (an
+// item model), a loading flag, the last error text and the product last
+// fetched by id.
+//
+// Every read and write runs on a worker thread with that thread's own
+// connection; the warehouse scope is taken on the calling thread first.
+// Results are applied on the holder's thread, then changed() is emitted. Of
+// overlapping loads the one asked for last decides the list. Loads never
+// fail (their failure ends in error()); writes keep the error text and fail
+// their future with it. A write puts its change into the one row it touches
+// at once, then reloads the list in the background without raising the
+// loading flag, so the list stays on screen meanwhile.
 class ProductProvider : public QObject
 {
     Q_OBJECT
@@ -19,66 +28,80 @@ class ProductProvider : public QObject
 public:
     explicit ProductProvider(QObject* parent = nullptr);
 
-    const QList<Product>& products() const { return products_; }
+    ProductListModel* model() { return &model_; }
+    const QList<Product>& products() const { return model_.products(); }
     const std::optional<Product>& selectedProduct() const { return selectedProduct_; }
-    bool isLoading() const { return isLoading_; }
+    // A visible load or a write is running.
+    bool isLoading() const { return visibleLoad_ || writesRunning_ > 0; }
     const std::optional<QString>& error() const { return error_; }
     bool allDepots() const { return allDepots_; }
     ProductController& controller() { return controller_; }
 
-    // Loads.
-    void loadProducts(const DepotProvider* context, std::optional<bool> allDepots = std::nullopt);
-    void loadDZDProducts(qint64 depotId, int limit = 50, bool skipOutOfStock = false);
-    void searchProducts(const DepotProvider* context, const QString& query, bool depotCatalogueOnly = true);
-    void getProductByCategory(const DepotProvider* context, qint64 categoryId);
+    // Loads. The futures finish once the answer is applied, or dropped for
+    // a newer load.
+    QFuture<void> loadProducts(const DepotProvider* context, std::optional<bool> allDepots = std::nullopt);
+    QFuture<void> loadDZDProducts(qint64 depotId, int limit = 50, bool skipOutOfStock = false);
+    QFuture<void> searchProducts(const DepotProvider* context, const QString& query, bool depotCatalogueOnly = true);
+    QFuture<void> getProductByCategory(const DepotProvider* context, qint64 categoryId);
 
     // Single reads.
-    std::optional<Product> getProductById(const DepotProvider* context, qint64 id);
-    static std::optional<Product> getProductByBarcode(const DepotProvider* context, const QString& barcode);
-    QList<Product> getDailyPriceUpdateProducts(const DepotProvider* context);
-    // The same count, asked on a worker; a failure counts none.
+    QFuture<std::optional<Product>> getProductById(const DepotProvider* context, qint64 id);
+    static QFuture<std::optional<Product>> getProductByBarcode(const DepotProvider* context, const QString& barcode);
+    QFuture<QList<Product>> getDailyPriceUpdateProducts(const DepotProvider* context);
+    // The same count, from a plain scope; a failure counts none.
     static QFuture<qsizetype> countDailyPriceUpdateProducts(const DepotScope& scope);
     std::optional<QString> getCachedProductName(qint64 id) const;
-    QList<Product> fetchInactiveProducts();
+    QFuture<QList<Product>> fetchInactiveProducts();
 
     // Writes.
-    qint64 addProduct(const DepotProvider* context, Product& product);
-    void updateProduct(const DepotProvider* context, const Product& product);
+    QFuture<qint64> addProduct(const DepotProvider* context, const Product& product);
+    QFuture<void> updateProduct(const DepotProvider* context, const Product& product);
     // A product that other rows still refer to is deactivated instead.
-    void deleteProduct(const DepotProvider* context, qint64 id);
-    void reactivateProduct(const DepotProvider* context, Product& product);
-    bool toggleFavorable(const DepotProvider* context, Product& product);
+    QFuture<void> deleteProduct(const DepotProvider* context, qint64 id);
+    QFuture<void> reactivateProduct(const DepotProvider* context, const Product& product);
+    // The new favourite state; the listed row takes the new tags.
+    QFuture<bool> toggleFavorable(const DepotProvider* context, const Product& product);
 
     // Stock of one product in one warehouse; quantities count units of `level`.
-    void adjustStock(const DepotProvider* context, qint64 productId, const QString& changeType,
-                     const QString& description, qint64 depotId, double quantity, int level = 0);
-    void setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId, double quantity,
-                       int level = 0);
-    void transferStock(const DepotProvider* context, qint64 fromDepotId, int level, qint64 productId,
-                       double quantity, qint64 toDepotId, std::optional<qint64> userId);
+    QFuture<void> adjustStock(const DepotProvider* context, qint64 productId, const QString& changeType,
+                              const QString& description, qint64 depotId, double quantity, int level = 0);
+    QFuture<void> setDepotStock(const DepotProvider* context, qint64 productId, qint64 depotId, double quantity,
+                                int level = 0);
+    QFuture<void> transferStock(const DepotProvider* context, qint64 fromDepotId, int level, qint64 productId,
+                                double quantity, qint64 toDepotId, std::optional<qint64> userId);
     // The stock in units of `level`; nothing when the warehouse has no row.
-    std::optional<double> getStock(qint64 productId, qint64 depotId, int level);
-    QList<QVariantMap> getStockHistory(qint64 productId, qint64 depotId);
+    QFuture<std::optional<double>> getStock(qint64 productId, qint64 depotId, int level);
+    QFuture<QList<QVariantMap>> getStockHistory(qint64 productId, qint64 depotId);
 
 signals:
     void changed();
 
 private:
+    // What the list holds, so that a write reloads the same list.
+    struct ListQuery
+    {
+        enum Kind { none, all, depot, search, category } kind = none;
+        qint64 depotId = 0;
+        int limit = 50;
+        bool skipOutOfStock = false;
+    };
+
     template <typename F>
-    void runLoad(bool clearError, F&& fetch);
-    template <typename F>
-    auto runWrite(F&& work) -> decltype(work());
-    // The reloads that belong to a write: they run although the write holds
-    // the loading flag, and a failure only ends in error().
-    void reloadProducts(const DepotProvider* context);
-    // The update and its audit entry, without the loading frame.
-    void saveProduct(const DepotProvider* context, const Product& product);
+    QFuture<void> runLoad(const ListQuery& query, bool clearError, bool visible, F&& fetch);
+    void beginWrite();
+    void endWrite();
+    // The quiet reloads that follow a write.
+    void reloadProducts(const DepotScope& scope);
     void reloadDepotProducts(qint64 depotId);
+    bool showsDepot(qint64 depotId) const;
 
     ProductController controller_;
-    QList<Product> products_;
+    ProductListModel model_;
     std::optional<Product> selectedProduct_;
-    bool isLoading_ = false;
     std::optional<QString> error_;
     bool allDepots_ = false;
+    ListQuery shown_;
+    quint64 loadTicket_ = 0;
+    bool visibleLoad_ = false;
+    int writesRunning_ = 0;
 };

@@ -55,7 +55,7 @@ QString ProductNotesBarcodes::compose(const QStringList& altBarcodes,
     QStringList entries;
     for (auto it = collisageBarcodes.cbegin(); it != collisageBarcodes.cend(); ++it) {
         const QStringList codes = cleanCodes(it.value());
-        if (!codes.isEmpty()) entries << QStringLiteral("%1:%2").arg(it.key()).arg(codes.join(QLatin1Char('|')));
+        if (!codes.isEmpty()) entries << QStringLiteral("%1:%2").arg(QString::number(it.key()), codes.join(QLatin1Char('|')));
     }
     if (!entries.isEmpty()) parts << kCollisageMarker + entries.join(QLatin1Char(';'));
     return parts.join(QLatin1Char('\n'));

@@ -43,6 +43,7 @@ struct RecipeComponent
     static RecipeComponent fromMap(const QVariantMap& map);
     // What `batches` batches consume, waste included.
     double requirementFor(double batches) const { return quantityPerBatch * batches * (1 + wastePercent / 100); }
+    bool operator==(const RecipeComponent&) const = default;
 };
 
 struct ProductionRecipe
@@ -64,6 +65,7 @@ struct ProductionRecipe
     double batchesFor(double quantity) const { return productionBatches(quantity, outputQuantity); }
     double materialCostFor(double quantity) const;
     double totalCostFor(double quantity) const;
+    bool operator==(const ProductionRecipe&) const = default;
 };
 
 enum class ProductionOrderStatus { draft, ready, blocked, inProgress, completed, cancelled };
@@ -83,6 +85,7 @@ struct MaterialConsumption
     double totalCost = 0;
 
     static MaterialConsumption fromMap(const QVariantMap& map);
+    bool operator==(const MaterialConsumption&) const = default;
 };
 
 struct ProductionOrder
@@ -111,6 +114,7 @@ struct ProductionOrder
     {
         return status == ProductionOrderStatus::completed || status == ProductionOrderStatus::cancelled;
     }
+    bool operator==(const ProductionOrder&) const = default;
 };
 
 struct ProductionMovement
@@ -124,6 +128,7 @@ struct ProductionMovement
     double value = 0;
 
     static ProductionMovement fromMap(const QVariantMap& map);
+    bool operator==(const ProductionMovement&) const = default;
 };
 
 // A raw-material line of a recipe being created.

@@ -1,100 +1,183 @@
 #include "features/production/providers/production_provider.h"
 
-ProductionProvider::ProductionProvider(QObject* parent) : QObject(parent) {}
+#include "features/production/services/production_service.h"
 
-void ProductionProvider::load(qint64 depotId)
+#include <QPromise>
+#include <QtConcurrent>
+#include <memory>
+
+namespace {
+
+QString failureText(const std::exception& failure)
+{
+    if (const auto* p = dynamic_cast<const ProductionException*>(&failure)) return p->message();
+    return QString::fromUtf8(failure.what());
+}
+
+}  // namespace
+
+struct ProductionProvider::Snapshot
+{
+    QList<Product> products;
+    QList<ProductionRecipe> recipes;
+    QList<ProductionOrder> orders;
+    QList<ProductionMovement> movements;
+    QHash<qint64, double> stock;
+    std::optional<QString> error;
+};
+
+ProductionProvider::ProductionProvider(QObject* parent)
+    : QObject(parent), recipes_(this), orders_(this), materials_(this), movements_(this), recipeResults_(this),
+      orderResults_(this)
+{
+    recipeResults_.setSourceModel(&recipes_);
+    orderResults_.setSourceModel(&orders_);
+}
+
+QFuture<void> ProductionProvider::load(qint64 depotId)
 {
     depotId_ = depotId;
-    isLoading_ = true;
+    const quint64 ticket = ++loadTicket_;
+    ++loadsRunning_;
     emit changed();
-    try {
-        auto products = service_.fetchProducts();
-        auto recipes = service_.fetchRecipes();
-        auto orders = service_.fetchOrders();
-        auto movements = service_.fetchMovements();
-        auto stock = service_.fetchDepotStock(depotId);
-        products_ = std::move(products);
-        recipes_ = std::move(recipes);
-        orders_ = std::move(orders);
-        movements_ = std::move(movements);
-        depotStock_ = std::move(stock);
-        if (!selectedRecipeId_ && !recipes_.isEmpty()) selectedRecipeId_ = recipes_.first().id;
-        error_.reset();
-    } catch (const std::exception& failure) {
-        error_ = QString::fromUtf8(failure.what());
-    }
-    isLoading_ = false;
-    emit changed();
+    // The worker's own connection: the reads never wait on the UI thread's session.
+    return QtConcurrent::run([depotId] {
+               Snapshot s;
+               try {
+                   ProductionService service;
+                   s.products = service.fetchProducts();
+                   s.recipes = service.fetchRecipes();
+                   s.orders = service.fetchOrders();
+                   s.movements = service.fetchMovements();
+                   s.stock = service.fetchDepotStock(depotId);
+               } catch (const std::exception& failure) {
+                   s = Snapshot{};
+                   s.error = failureText(failure);
+               }
+               return s;
+           })
+        .then(this, [this, ticket](Snapshot snapshot) {
+            --loadsRunning_;
+            if (ticket == loadTicket_) apply(std::move(snapshot));
+            emit changed();
+        });
 }
 
-template <typename F>
-std::optional<QString> ProductionProvider::runAction(F&& work)
+void ProductionProvider::apply(Snapshot s)
 {
-    isSaving_ = true;
-    emit changed();
-    std::optional<QString> failure;
-    try {
-        work();
-        load(depotId_);
-    } catch (const ProductionException& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    if (s.error) {
+        // The lists keep what the last good load gave.
+        error_ = s.error;
+        return;
     }
-    isSaving_ = false;
-    emit changed();
-    return failure;
+    products_ = std::move(s.products);
+    depotStock_ = std::move(s.stock);
+    recipes_.apply(std::move(s.recipes));
+    orders_.apply(std::move(s.orders));
+    movements_.apply(std::move(s.movements));
+    QList<MaterialRow> materials;
+    for (const Product& p : products_) {
+        if (p.isMatierePremiere)
+            materials << MaterialRow{p.id, p.name, p.sku, p.unitType, p.purchasePrice, p.minStockAlert,
+                                     availableStock(p.id)};
+    }
+    materials_.apply(std::move(materials));
+    if (!selectedRecipeId_ && !recipes_.rows().isEmpty()) selectedRecipeId_ = recipes_.rows().first().id;
+    error_.reset();
 }
 
-std::optional<QString> ProductionProvider::createRecipe(const QString& code, const QString& name,
-                                                        const Product& finishedProduct, double outputQuantity,
-                                                        const QString& workshopType, double laborCost,
-                                                        double overheadCost, double expectedWastePercent,
-                                                        const QString& notes,
-                                                        const QList<RecipeComponentDraft>& components)
+QFuture<std::optional<QString>> ProductionProvider::runAction(std::function<qint64(ProductionService&)> work,
+                                                              std::function<void(qint64)> done)
 {
-    if (components.isEmpty()) return QStringLiteral("At least one raw material is required.");
-    qint64 created = 0;
-    auto failure = runAction([&] {
-        created = service_.createRecipe(code, name, finishedProduct, outputQuantity, workshopType, laborCost,
-                                        overheadCost, expectedWastePercent, notes, components).id;
-        selectedRecipeId_ = created;
+    ++actionsRunning_;
+    emit changed();
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> result = promise->future();
+    struct Outcome
+    {
+        qint64 value = 0;
+        std::optional<QString> failure;
+    };
+    QtConcurrent::run([work = std::move(work)] {
+        Outcome outcome;
+        try {
+            ProductionService service;
+            outcome.value = work(service);
+        } catch (const std::exception& failure) {
+            outcome.failure = failureText(failure);
+        }
+        return outcome;
+    }).then(this, [this, promise, done = std::move(done)](Outcome outcome) {
+        auto finish = [this, promise](const std::optional<QString>& failure) {
+            --actionsRunning_;
+            emit changed();
+            promise->addResult(failure);
+            promise->finish();
+        };
+        if (outcome.failure) return finish(outcome.failure);
+        if (done) done(outcome.value);
+        // A failed reload is not a failed action: it ends in error() like any load.
+        load(depotId_).then(this, [finish] { finish(std::nullopt); });
     });
-    return failure;
+    return result;
 }
 
-std::optional<QString> ProductionProvider::createOrder(const QString& notes, const ProductionRecipe& recipe,
-                                                       double plannedQuantity)
+QFuture<std::optional<QString>> ProductionProvider::createRecipe(
+    const QString& code, const QString& name, const Product& finishedProduct, double outputQuantity,
+    const QString& workshopType, double laborCost, double overheadCost, double expectedWastePercent,
+    const QString& notes, const QList<RecipeComponentDraft>& components)
 {
-    return runAction([&] { service_.createOrder(depotId_, notes, recipe, plannedQuantity); });
+    if (components.isEmpty())
+        return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("At least one raw material is required.")));
+    return runAction(
+        [=](ProductionService& service) {
+            return service.createRecipe(code, name, finishedProduct, outputQuantity, workshopType, laborCost,
+                                        overheadCost, expectedWastePercent, notes, components).id;
+        },
+        [this](qint64 id) { selectedRecipeId_ = id; });
 }
 
-std::optional<QString> ProductionProvider::completeOrder(const ProductionOrder& order, double producedQuantity)
+QFuture<std::optional<QString>> ProductionProvider::createOrder(const QString& notes, const ProductionRecipe& recipe,
+                                                                double plannedQuantity)
 {
-    const ProductionRecipe* recipe = nullptr;
-    for (const ProductionRecipe& r : recipes_) {
-        if (r.id == order.recipeId) recipe = &r;
+    const qint64 depotId = depotId_;
+    return runAction([=](ProductionService& service) {
+        return service.createOrder(depotId, notes, recipe, plannedQuantity).id;
+    });
+}
+
+QFuture<std::optional<QString>> ProductionProvider::completeOrder(const ProductionOrder& order, double producedQuantity)
+{
+    std::optional<ProductionRecipe> recipe;
+    for (const ProductionRecipe& r : recipes_.rows()) {
+        if (r.id == order.recipeId) recipe = r;
     }
-    if (!recipe) return QStringLiteral("Recipe was not found.");
-    const ProductionRecipe copy = *recipe;
-    return runAction([&] { service_.completeOrder(order, copy, producedQuantity); });
+    if (!recipe) return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("Recipe was not found.")));
+    return runAction([order, recipe = *recipe, producedQuantity](ProductionService& service) {
+        service.completeOrder(order, recipe, producedQuantity);
+        return order.id;
+    });
 }
 
 void ProductionProvider::updateSearch(const QString& text)
 {
     searchQuery_ = text;
+    recipeResults_.setQuery(text);
+    orderResults_.setQuery(text);
     emit changed();
 }
 
 std::optional<ProductionRecipe> ProductionProvider::selectedRecipe() const
 {
-    if (recipes_.isEmpty()) return std::nullopt;
+    const QList<ProductionRecipe>& recipes = recipes_.rows();
+    if (recipes.isEmpty()) return std::nullopt;
     if (selectedRecipeId_) {
-        for (const ProductionRecipe& r : recipes_) {
+        for (const ProductionRecipe& r : recipes) {
             if (r.id == *selectedRecipeId_) return r;
         }
     }
-    return recipes_.first();
+    return recipes.first();
 }
 
 QList<Product> ProductionProvider::rawMaterialCandidates() const
@@ -127,12 +210,9 @@ QList<Product> ProductionProvider::rawMaterialsForTab() const
 QList<ProductionRecipe> ProductionProvider::filteredRecipes() const
 {
     const QString q = searchQuery_.trimmed().toLower();
-    if (q.isEmpty()) return recipes_;
     QList<ProductionRecipe> out;
-    for (const ProductionRecipe& r : recipes_) {
-        for (const QString& field : {r.code, r.name, r.finishedProductName, r.workshopType}) {
-            if (field.toLower().contains(q)) { out << r; break; }
-        }
+    for (int n = 0; n < recipes_.rowCount(); ++n) {
+        if (recipes_.matches(n, q)) out << recipes_.at(n);
     }
     return out;
 }
@@ -140,13 +220,9 @@ QList<ProductionRecipe> ProductionProvider::filteredRecipes() const
 QList<ProductionOrder> ProductionProvider::filteredOrders() const
 {
     const QString q = searchQuery_.trimmed().toLower();
-    if (q.isEmpty()) return orders_;
     QList<ProductionOrder> out;
-    for (const ProductionOrder& o : orders_) {
-        for (const QString& field : {o.number, o.recipeName, o.finishedProductName,
-                                     ProductionOrderStatusX::dbValue(o.status)}) {
-            if (field.toLower().contains(q)) { out << o; break; }
-        }
+    for (int n = 0; n < orders_.rowCount(); ++n) {
+        if (orders_.matches(n, q)) out << orders_.at(n);
     }
     return out;
 }
@@ -170,35 +246,35 @@ double ProductionProvider::recipeUnitCost(const ProductionRecipe& recipe) const
 double ProductionProvider::completedCost() const
 {
     double sum = 0;
-    for (const ProductionOrder& o : orders_) sum += o.materialCost + o.laborCost + o.overheadCost;
+    for (const ProductionOrder& o : orders_.rows()) sum += o.materialCost + o.laborCost + o.overheadCost;
     return sum;
 }
 
 double ProductionProvider::completedRevenue() const
 {
     double sum = 0;
-    for (const ProductionOrder& o : orders_) sum += o.expectedRevenue;
+    for (const ProductionOrder& o : orders_.rows()) sum += o.expectedRevenue;
     return sum;
 }
 
 double ProductionProvider::completedOutput() const
 {
     double sum = 0;
-    for (const ProductionOrder& o : orders_) sum += o.producedQuantity;
+    for (const ProductionOrder& o : orders_.rows()) sum += o.producedQuantity;
     return sum;
 }
 
 int ProductionProvider::blockedOrderCount() const
 {
     int n = 0;
-    for (const ProductionOrder& o : orders_) n += o.status == ProductionOrderStatus::blocked;
+    for (const ProductionOrder& o : orders_.rows()) n += o.status == ProductionOrderStatus::blocked;
     return n;
 }
 
 int ProductionProvider::activeOrderCount() const
 {
     int n = 0;
-    for (const ProductionOrder& o : orders_) {
+    for (const ProductionOrder& o : orders_.rows()) {
         n += o.status == ProductionOrderStatus::ready || o.status == ProductionOrderStatus::blocked
              || o.status == ProductionOrderStatus::inProgress;
     }

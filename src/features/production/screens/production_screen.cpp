@@ -5,9 +5,10 @@
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/providers/depot_provider.h"
+#include "features/production/widgets/production_delegates.h"
 #include "features/production/widgets/production_widgets.h"
-#include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -34,32 +36,6 @@
 using namespace productionui;
 
 namespace {
-
-QString statusLabel(ProductionOrderStatus s)
-{
-    switch (s) {
-    case ProductionOrderStatus::draft: return tr3("Brouillon", "Draft", "مسودة");
-    case ProductionOrderStatus::ready: return tr3("Prêt", "Ready", "جاهز");
-    case ProductionOrderStatus::blocked: return tr3("Bloqué", "Blocked", "متوقف");
-    case ProductionOrderStatus::inProgress: return tr3("En cours", "In progress", "قيد التنفيذ");
-    case ProductionOrderStatus::completed: return tr3("Terminé", "Completed", "مكتمل");
-    case ProductionOrderStatus::cancelled: return tr3("Annulé", "Cancelled", "ملغى");
-    }
-    return {};
-}
-
-QColor statusColor(ProductionOrderStatus s)
-{
-    switch (s) {
-    case ProductionOrderStatus::draft: return QColor(colours::slate);
-    case ProductionOrderStatus::ready: return QColor(colours::blue);
-    case ProductionOrderStatus::blocked: return QColor(colours::red);
-    case ProductionOrderStatus::inProgress: return QColor(colours::amber);
-    case ProductionOrderStatus::completed: return QColor(colours::green);
-    case ProductionOrderStatus::cancelled: return QColor(colours::darkSlate);
-    }
-    return {};
-}
 
 qint64 currentDepotId()
 {
@@ -81,66 +57,83 @@ QString tabTitle(int tab)
     }
 }
 
-const Glyph kTabGlyphs[] = {Glyph::recipe, Glyph::order, Glyph::inventory, Glyph::history};
+const ui::Icon kTabGlyphs[] = {ui::Icon::recipe, ui::Icon::order, ui::Icon::inventory, ui::Icon::history};
 
 QString cancelText() { return tr3("Annuler", "Cancel", "إلغاء"); }
 
-// A list row: round badge, title over subtitle, and a trailing column of
-// a bold figure over a muted one.
-QWidget* listRow(Badge* badge, const QString& title, const QString& subtitle, const QString& figure,
-                 const QString& detail, QWidget* parent)
+// A list of cards, with room under the last one for the floating button.
+class CardList : public QListView
 {
-    auto* panel = new Panel(parent);
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(14);
-    badge->setParent(panel);
-    row->addWidget(badge, 0, Qt::AlignVCenter);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    QLabel* heading = titleLabel(title, 15, panel);
-    heading->setObjectName(QStringLiteral("title"));
-    text->addWidget(heading);
-    text->addWidget(mutedLabel(subtitle, panel));
-    row->addLayout(text, 1);
-    auto* trailing = new QVBoxLayout;
-    trailing->setSpacing(2);
-    QLabel* big = titleLabel(figure, 15, panel);
-    big->setObjectName(QStringLiteral("figure"));
-    big->setWordWrap(false);
-    big->setAlignment(trailingEdge() | Qt::AlignVCenter);
-    trailing->addWidget(big);
-    QLabel* small = mutedLabel(detail, panel);
-    small->setWordWrap(false);
-    small->setAlignment(trailingEdge() | Qt::AlignVCenter);
-    trailing->addWidget(small);
-    row->addLayout(trailing);
-    return panel;
-}
-
-// A column of entries, or the empty state when there are none.
-QWidget* listContent(const QList<QWidget*>& entries, EmptyState* empty)
-{
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 10, 88);  // room beside the scroll bar and under the floating button
-    column->setSpacing(12);
-    if (entries.isEmpty()) {
-        column->addWidget(empty, 0, Qt::AlignHCenter | Qt::AlignTop);
-    } else {
-        delete empty;
-        for (QWidget* e : entries) {
-            e->setParent(content);
-            column->addWidget(e);
-        }
+public:
+    explicit CardList(QWidget* parent) : QListView(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFocusPolicy(Qt::NoFocus);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setResizeMode(QListView::Adjust);
+        setUniformItemSizes(false);
+        // Thousands of cards are laid out a batch at a time, between events.
+        setLayoutMode(QListView::Batched);
+        setBatchSize(200);
+        setMouseTracking(true);
+        setViewportMargins(0, 4, 0, 0);
+        viewport()->setAutoFillBackground(false);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, Qt::transparent);
+        setPalette(pal);
     }
-    column->addStretch();
-    return content;
-}
 
-QDialog* makeDialog(QWidget* parent, const QString& title, int width, QVBoxLayout*& body)
+protected:
+    void updateGeometries() override
+    {
+        QListView::updateGeometries();
+        QScrollBar* bar = verticalScrollBar();
+        if (bar->maximum() > 0) bar->setMaximum(bar->maximum() + 88);
+    }
+};
+
+// A dialog whose confirm button runs an action of the state holder: the
+// button and Cancel stay disabled until the action ends, and only then does
+// the dialog close, with the action's outcome.
+class ActionDialog : public QDialog
 {
-    auto* dialog = new QDialog(parent);
+public:
+    using QDialog::QDialog;
+
+    void reject() override
+    {
+        if (!busy_) QDialog::reject();
+    }
+
+    void run(QPushButton* confirm, QFuture<std::optional<QString>> action)
+    {
+        busy_ = true;
+        confirm->setEnabled(false);
+        if (auto* cancel = findChild<QPushButton*>(QStringLiteral("cancel"))) cancel->setEnabled(false);
+        action.then(this, [this](std::optional<QString> failure) {
+            busy_ = false;
+            ran_ = true;
+            failure_ = std::move(failure);
+            QDialog::accept();
+        });
+    }
+
+    bool busy() const { return busy_; }
+    bool ran() const { return ran_; }
+    const std::optional<QString>& failure() const { return failure_; }
+
+private:
+    bool busy_ = false;
+    bool ran_ = false;
+    std::optional<QString> failure_;
+};
+
+ActionDialog* makeDialog(QWidget* parent, const QString& title, int width, QVBoxLayout*& body)
+{
+    auto* dialog = new ActionDialog(parent);
     dialog->setWindowTitle(title);
     const int room = parent->window()->width() - 32;
     dialog->setFixedWidth(room > 320 ? qMin(width, room) : width);
@@ -165,7 +158,6 @@ QPushButton* addDialogActions(QDialog* dialog, QVBoxLayout* layout, const QStrin
     ok->setDefault(true);
     styleFilled(ok);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     row->addWidget(cancel);
     row->addWidget(ok);
     layout->addLayout(row);
@@ -271,17 +263,86 @@ ProductionScreen::ProductionScreen(QWidget* parent) : QWidget(parent)
 
     body_ = new QStackedWidget(this);
     pages_ = new QStackedWidget(body_);
+    recipeCards_ = new RecipeCardDelegate(provider_, this);
+    orderCards_ = new OrderCardDelegate(provider_, this);
+    auto* materialRows = new ListRowDelegate(
+        [this](int row) {
+            const MaterialRow& m = provider_.materialModel()->at(row);
+            const bool low = m.isLow();
+            return ListRowDelegate::Row{low ? ui::Icon::warning : ui::Icon::inventory,
+                                        QColor(low ? colours::red : colours::sky),
+                                        QColor(low ? colours::redSoft : colours::skySoft),
+                                        m.name,
+                                        QStringLiteral("%1 - %2").arg(m.sku, m.unitType),
+                                        QStringLiteral("%1 %2").arg(quantity(m.stock), m.unitType),
+                                        money(m.purchasePrice)};
+        },
+        this);
+    auto* movementRows = new ListRowDelegate(
+        [this](int row) {
+            const ProductionMovement& m = provider_.movementModel()->at(row);
+            const bool consumed = m.movementType == QLatin1String("consumed");
+            return ListRowDelegate::Row{consumed ? ui::Icon::remove : ui::Icon::add,
+                                        QColor(consumed ? colours::red : colours::green),
+                                        QColor(consumed ? colours::redSoft : colours::greenSoft),
+                                        m.productName,
+                                        QStringLiteral("%1 - %2").arg(m.orderNumber, dateTime(m.date)),
+                                        QStringLiteral("%1 %2").arg(quantity(m.quantity), m.unit),
+                                        money(m.value)};
+        },
+        this);
+    QAbstractItemModel* models[] = {provider_.recipeResults(), provider_.orderResults(), provider_.materialModel(),
+                                    provider_.movementModel()};
+    QAbstractItemDelegate* delegates[] = {recipeCards_, orderCards_, materialRows, movementRows};
+    const struct { ui::Icon glyph; QString title, hint; } empties[] = {
+        {ui::Icon::recipe, tr3("Aucune recette de production", "No production recipes", "لا توجد وصفات إنتاج"),
+         tr3("Créez une nomenclature pour les produits finis que vous fabriquez.",
+             "Create a bill of materials for the finished products you manufacture.",
+             "أنشئ قائمة مواد للمنتجات النهائية التي تقوم بتصنيعها.")},
+        {ui::Icon::order, tr3("Aucun ordre de production", "No production orders", "لا توجد أوامر إنتاج"),
+         tr3("Lancez un ordre depuis une recette pour consommer les matières et ajouter le stock fini.",
+             "Launch a production order from a recipe to consume materials and add finished stock.",
+             "ابدأ أمر إنتاج من وصفة لاستهلاك المواد وإضافة المخزون النهائي.")},
+        {ui::Icon::inventory, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
+         tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
+             "Add the raw materials consumed to produce this finished product.",
+             "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي.")},
+        {ui::Icon::history, tr3("Aucun historique de production", "No production history", "لا يوجد سجل إنتاج"),
+         tr3("Les ordres terminés afficheront ici les consommations et entrées de produits finis.",
+             "Completed orders will show material consumption and finished goods receipts here.",
+             "ستظهر هنا الأوامر المكتملة مع استهلاك المواد وإدخال المنتجات النهائية.")},
+    };
     for (int tab = 0; tab < 4; ++tab) {
-        auto* area = new QScrollArea(pages_);
-        area->setObjectName(QStringLiteral("tab%1").arg(tab));
-        area->setFrameShape(QFrame::NoFrame);
-        area->setWidgetResizable(true);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->viewport()->setAutoFillBackground(false);
-        area->setWidget(new QWidget);
-        lists_ << area;
-        pages_->addWidget(area);
+        auto* stack = new QStackedWidget(pages_);
+        stack->setObjectName(QStringLiteral("tab%1").arg(tab));
+        auto* view = new CardList(stack);
+        view->setObjectName(QStringLiteral("list%1").arg(tab));
+        view->setModel(models[tab]);
+        view->setItemDelegate(delegates[tab]);
+        stack->addWidget(view);
+        auto* empty = new QWidget(stack);
+        empty->setObjectName(QStringLiteral("empty%1").arg(tab));
+        auto* emptyBox = new QVBoxLayout(empty);
+        emptyBox->setContentsMargins(0, 4, 10, 0);
+        emptyBox->addWidget(emptyState(empties[tab].glyph, empties[tab].title, empties[tab].hint, empty), 0,
+                            Qt::AlignHCenter | Qt::AlignTop);
+        emptyBox->addStretch();
+        stack->addWidget(empty);
+        views_ << view;
+        tabStacks_ << stack;
+        pages_->addWidget(stack);
     }
+    // The card buttons open their dialog once the click has been handled.
+    connect(recipeCards_, &ProductionCardDelegate::buttonClicked, this, [this](int row) {
+        if (row < 0 || row >= provider_.recipeModel()->rowCount()) return;
+        const ProductionRecipe recipe = provider_.recipeModel()->at(row);
+        QTimer::singleShot(0, this, [this, recipe] { showOrderDialog(recipe); });
+    });
+    connect(orderCards_, &ProductionCardDelegate::buttonClicked, this, [this](int row) {
+        if (row < 0 || row >= provider_.orderModel()->rowCount()) return;
+        const ProductionOrder order = provider_.orderModel()->at(row);
+        QTimer::singleShot(0, this, [this, order] { completeOrder(order); });
+    });
     connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
         pages_->setCurrentIndex(index);
         applyStyle();
@@ -289,7 +350,7 @@ ProductionScreen::ProductionScreen(QWidget* parent) : QWidget(parent)
     body_->addWidget(pages_);
     auto* loading = new QWidget(body_);
     auto* loadingBox = new QVBoxLayout(loading);
-    auto* spinner = new Spinner(loading);
+    auto* spinner = loadingSpinner(loading);
     spinner->setObjectName(QStringLiteral("loading"));
     loadingBox->addWidget(spinner, 0, Qt::AlignCenter);
     body_->addWidget(loading);
@@ -299,9 +360,9 @@ ProductionScreen::ProductionScreen(QWidget* parent) : QWidget(parent)
     fab_->setObjectName(QStringLiteral("floatingOrder"));
     connect(fab_, &QPushButton::clicked, this, [this] { showOrderDialog(); });
 
-    connect(&provider_, &ProductionProvider::changed, this, &ProductionScreen::rebuild);
+    connect(&provider_, &ProductionProvider::changed, this, &ProductionScreen::refresh);
     applyStyle();
-    rebuild();
+    refresh();
     const qint64 depotId = currentDepotId();
     QTimer::singleShot(0, this, [this, depotId] { provider_.load(depotId); });
 }
@@ -312,8 +373,8 @@ void ProductionScreen::buildHeader(QVBoxLayout* layout)
     headerRow_->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(14);
-    headerBadge_ = new Badge(Glyph::factory, palette().color(QPalette::Highlight),
-                             withOpacity(palette().color(QPalette::Highlight), 0.12), 48, this);
+    headerBadge_ = new ui::IconBadge(ui::Icon::factoryFilled, palette().color(QPalette::Highlight),
+                                     withOpacity(palette().color(QPalette::Highlight), 0.12), 48, this);
     titleRow->addWidget(headerBadge_, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -359,10 +420,10 @@ void ProductionScreen::applyStyle()
     QPalette sub = subtitle_->palette();
     sub.setColor(QPalette::WindowText, muted);
     subtitle_->setPalette(sub);
-    refresh_->setIcon(glyphIcon(Glyph::refresh, palette().color(QPalette::WindowText), 22));
+    refresh_->setIcon(ui::icon(ui::Icon::refresh, palette().color(QPalette::WindowText), 22));
     styleOutlined(newRecipe_);
     styleFilled(newOrder_);
-    fab_->setIcon(glyphIcon(Glyph::add, palette().color(QPalette::HighlightedText), 20));
+    fab_->setIcon(ui::icon(ui::Icon::add, palette().color(QPalette::HighlightedText), 20));
     fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                        " padding: 14px 22px; font-weight: bold; font-size: 14px; }"
                                        "QPushButton:hover { background: %3; }"
@@ -371,7 +432,7 @@ void ProductionScreen::applyStyle()
                                  cssColor(adaptiveBorder(this)), cssColor(muted)));
     fab_->setCursor(Qt::PointingHandCursor);
     if (!searchIcon_) searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
-    searchIcon_->setIcon(glyphIcon(Glyph::search, muted, 18));
+    searchIcon_->setIcon(ui::icon(ui::Icon::search, muted, 18));
     QPalette line = tabLine_->palette();
     line.setColor(QPalette::Window, adaptiveBorder(this));
     tabLine_->setPalette(line);
@@ -383,7 +444,7 @@ void ProductionScreen::applyStyle()
                                .arg(cssColor(muted), cssColor(primary), cssColor(withOpacity(primary, 0.06))));
     tabBar_->setIconSize(QSize(18, 18));
     for (int tab = 0; tab < tabBar_->count(); ++tab)
-        tabBar_->setTabIcon(tab, glyphIcon(kTabGlyphs[tab], tab == tabBar_->currentIndex() ? primary : muted, 18));
+        tabBar_->setTabIcon(tab, ui::icon(kTabGlyphs[tab], tab == tabBar_->currentIndex() ? primary : muted, 18));
     styling_ = false;
 }
 
@@ -428,7 +489,9 @@ void ProductionScreen::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, [this] {
             restylePending_ = false;
             applyStyle();
-            rebuild();
+            rebuildOverview();
+            refresh();
+            for (QListView* view : views_) view->viewport()->update();
         });
     }
 }
@@ -449,233 +512,36 @@ void ProductionScreen::placeFloatingButton()
     fab_->raise();
 }
 
+QList<MetricData> ProductionScreen::metrics() const
+{
+    return {
+        {tr3("Ordres actifs", "Active orders", "الأوامر النشطة"), QString::number(provider_.activeOrderCount()),
+         ui::Icon::play, palette().color(QPalette::Highlight)},
+        {tr3("Ordres bloqués", "Blocked orders", "الأوامر المتوقفة"), QString::number(provider_.blockedOrderCount()),
+         ui::Icon::block, QColor(colours::red)},
+        {tr3("Production terminée", "Completed output", "الإنتاج المكتمل"),
+         QString::number(provider_.completedOutput(), 'f', 0), ui::Icon::inventory, QColor(colours::green)},
+        {tr3("Profit de production", "Production profit", "ربح الإنتاج"), money(provider_.completedProfit()),
+         ui::Icon::trendingUp, QColor(colours::amber)},
+    };
+}
+
 void ProductionScreen::rebuildOverview()
 {
     overviewColumns_ = overviewColumnsForWidth(window()->width());
     clearLayout(overviewGrid_);
-    const MetricData cards[] = {
-        {tr3("Ordres actifs", "Active orders", "الأوامر النشطة"), QString::number(provider_.activeOrderCount()),
-         Glyph::play, palette().color(QPalette::Highlight)},
-        {tr3("Ordres bloqués", "Blocked orders", "الأوامر المتوقفة"), QString::number(provider_.blockedOrderCount()),
-         Glyph::block, QColor(colours::red)},
-        {tr3("Production terminée", "Completed output", "الإنتاج المكتمل"),
-         QString::number(provider_.completedOutput(), 'f', 0), Glyph::inventory, QColor(colours::green)},
-        {tr3("Profit de production", "Production profit", "ربح الإنتاج"), money(provider_.completedProfit()),
-         Glyph::trendingUp, QColor(colours::amber)},
-    };
-    for (int n = 0; n < 4; ++n) {
-        auto* card = new MetricCard(cards[n], overview_);
+    metricCards_.clear();
+    const QList<MetricData> cards = metrics();
+    for (int n = 0; n < cards.size(); ++n) {
+        auto* card = new MetricCard(cards.at(n), overview_);
         card->setObjectName(QStringLiteral("metric%1").arg(n));
         overviewGrid_->addWidget(card, n / overviewColumns_, n % overviewColumns_);
+        metricCards_ << card;
     }
     for (int c = 0; c < 4; ++c) overviewGrid_->setColumnStretch(c, c < overviewColumns_ ? 1 : 0);
 }
 
-QWidget* ProductionScreen::recipePanel(const ProductionRecipe& r, bool permitted, QWidget* parent)
-{
-    auto* panel = new Panel(parent);
-    panel->setObjectName(QStringLiteral("recipe-") + r.code);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
-
-    auto* first = new QHBoxLayout;
-    first->setSpacing(10);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(titleLabel(r.name, 17, panel));
-    titles->addWidget(mutedLabel(QStringLiteral("%1 - %2 - %3").arg(r.code, r.finishedProductName, r.workshopType), panel));
-    first->addLayout(titles, 1);
-    first->addWidget(new StatusPill(r.isActive ? tr3("Actif", "Active", "نشط") : tr3("Inactif", "Inactive", "غير نشط"),
-                                    QColor(r.isActive ? colours::green : colours::slate), panel),
-                     0, Qt::AlignTop);
-    if (permitted) {
-        auto* produce = new QPushButton(glyphIcon(Glyph::play, palette().color(QPalette::HighlightedText), 16),
-                                        tr3("Produire", "Produce", "إنتاج"), panel);
-        produce->setObjectName(QStringLiteral("produce-") + r.code);
-        styleFilled(produce);
-        connect(produce, &QPushButton::clicked, this, [this, r] { showOrderDialog(r); }, Qt::QueuedConnection);
-        first->addWidget(produce, 0, Qt::AlignTop);
-    }
-    column->addLayout(first);
-
-    auto* chips = new QWidget(panel);
-    auto* flow = new FlowLayout(chips);
-    flow->addWidget(new InfoChip(Glyph::output,
-                                 QStringLiteral("%1: %2 %3").arg(tr3("Sortie", "Output", "المخرجات"),
-                                                                 quantity(r.outputQuantity), r.finishedProductUnit),
-                                 chips));
-    flow->addWidget(new InfoChip(Glyph::money,
-                                 QStringLiteral("%1: %2").arg(tr3("Coût unitaire", "Unit cost", "تكلفة الوحدة"),
-                                                              money(provider_.recipeUnitCost(r))),
-                                 chips));
-    flow->addWidget(new InfoChip(Glyph::layers,
-                                 QStringLiteral("%1 %2").arg(r.components.size()).arg(tabTitle(2).toLower()), chips));
-    column->addWidget(chips);
-
-    // The component table: name and sku, quantity, waste, cost (3 : 1 : 1 : 1).
-    auto* table = new Box(QColor(Qt::transparent), adaptiveBorder(this), 8, panel);
-    table->setObjectName(QStringLiteral("components"));
-    auto* grid = new QGridLayout(table);
-    grid->setContentsMargins(1, 1, 1, 1);
-    grid->setHorizontalSpacing(0);
-    grid->setVerticalSpacing(0);
-    const int stretches[] = {3, 1, 1, 1};
-    for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, stretches[c]);
-    auto cell = [&](const QString& text, bool heading, int row, int col) {
-        auto* label = new QLabel(text, table);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setContentsMargins(12, 8, 12, 8);
-        label->setAlignment((col == 0 ? leadingEdge() : trailingEdge()) | Qt::AlignVCenter);
-        QFont f = label->font();
-        f.setPixelSize(13);
-        f.setBold(heading);
-        label->setFont(f);
-        grid->addWidget(label, row, col);
-        return label;
-    };
-    auto* headingBackground = new Box(adaptiveMutedSurface(this), QColor(), 7, table);
-    grid->addWidget(headingBackground, 0, 0, 1, 4);
-    const QString headings[] = {tr3("Matière première", "Raw material", "مادة أولية"), tr3("Quantité", "Quantity", "الكمية"),
-                                tr3("Perte %", "Waste %", "نسبة الهدر %"), tr3("Coût", "Cost", "التكلفة")};
-    for (int c = 0; c < 4; ++c) cell(headings[c], true, 0, c);
-    int row = 1;
-    for (const RecipeComponent& c : r.components) {
-        auto* divider = new QWidget(table);
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette dp = divider->palette();
-        dp.setColor(QPalette::Window, adaptiveBorder(this));
-        divider->setPalette(dp);
-        grid->addWidget(divider, row++, 0, 1, 4);
-        cell(c.rawProductName + QLatin1Char('\n') + c.rawProductSku, false, row, 0);
-        cell(quantity(c.quantityPerBatch) + QLatin1Char(' ') + c.rawProductUnit, false, row, 1);
-        cell(QString::number(c.wastePercent, 'f', 1) + QLatin1Char('%'), false, row, 2);
-        cell(money(c.quantityPerBatch * c.unitCost), false, row, 3);
-        ++row;
-    }
-    column->addWidget(table);
-    return panel;
-}
-
-QWidget* ProductionScreen::orderPanel(const ProductionOrder& o, bool permitted, QWidget* parent)
-{
-    auto* panel = new Panel(parent);
-    panel->setObjectName(QStringLiteral("order-") + o.number);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 16, 18, 16);
-    column->setSpacing(12);
-
-    auto* first = new QHBoxLayout;
-    first->setSpacing(10);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(titleLabel(o.number, 17, panel));
-    titles->addWidget(mutedLabel(QStringLiteral("%1 - %2").arg(o.recipeName, o.finishedProductName), panel));
-    first->addLayout(titles, 1);
-    auto* pill = new StatusPill(statusLabel(o.status), statusColor(o.status), panel);
-    pill->setObjectName(QStringLiteral("status"));
-    first->addWidget(pill, 0, Qt::AlignTop);
-    if (permitted) {
-        auto* complete = new QPushButton(glyphIcon(Glyph::check, palette().color(QPalette::HighlightedText), 16),
-                                         tr3("Terminer", "Complete", "إكمال"), panel);
-        complete->setObjectName(QStringLiteral("complete-") + o.number);
-        styleFilled(complete);
-        complete->setEnabled(!o.isClosed());
-        connect(complete, &QPushButton::clicked, this, [this, o] { completeOrder(o); }, Qt::QueuedConnection);
-        first->addWidget(complete, 0, Qt::AlignTop);
-    }
-    column->addLayout(first);
-
-    auto* chips = new QWidget(panel);
-    auto* flow = new FlowLayout(chips);
-    flow->addWidget(new InfoChip(Glyph::calendar, dateTime(o.createdAt), chips));
-    flow->addWidget(new InfoChip(Glyph::flag,
-                                 QStringLiteral("%1: %2 %3").arg(tr3("Prévu", "Planned", "المخطط"),
-                                                                 quantity(o.plannedQuantity), o.finishedProductUnit),
-                                 chips));
-    flow->addWidget(new InfoChip(Glyph::checkCircle,
-                                 QStringLiteral("%1: %2 %3").arg(tr3("Réalisé", "Produced", "المنتج"),
-                                                                 quantity(o.producedQuantity), o.finishedProductUnit),
-                                 chips));
-    flow->addWidget(new InfoChip(Glyph::money,
-                                 QStringLiteral("%1: %2").arg(tr3("Coût", "Cost", "التكلفة"),
-                                                              money(o.materialCost + o.laborCost + o.overheadCost)),
-                                 chips));
-    flow->addWidget(new InfoChip(Glyph::trendingUp,
-                                 QStringLiteral("%1: %2").arg(tr3("Profit de production", "Production profit", "ربح الإنتاج"),
-                                                              money(o.profit())),
-                                 chips));
-    column->addWidget(chips);
-
-    if (!o.consumptions.isEmpty()) {
-        QLabel* heading = titleLabel(tr3("Consommation matière", "Material consumption", "استهلاك المواد"), 14, panel);
-        column->addWidget(heading);
-        auto* box = new Box(adaptiveMutedSurface(this), QColor(), 8, panel);
-        box->setObjectName(QStringLiteral("consumptions"));
-        auto* rows = new QVBoxLayout(box);
-        rows->setContentsMargins(12, 8, 12, 8);
-        rows->setSpacing(8);
-        for (const MaterialConsumption& m : o.consumptions) {
-            auto* line = new QHBoxLayout;
-            auto* text = new QVBoxLayout;
-            text->setSpacing(0);
-            QLabel* name = titleLabel(m.productName, 13, box);
-            QFont nameFont = name->font();
-            nameFont.setWeight(QFont::DemiBold);
-            name->setFont(nameFont);
-            text->addWidget(name);
-            text->addWidget(mutedLabel(quantity(m.quantity) + QLatin1Char(' ') + m.unit, box, 12));
-            line->addLayout(text, 1);
-            QLabel* cost = titleLabel(money(m.totalCost), 13, box);
-            cost->setWordWrap(false);
-            line->addWidget(cost, 0, Qt::AlignVCenter);
-            rows->addLayout(line);
-        }
-        column->addWidget(box);
-    }
-    return panel;
-}
-
-QWidget* ProductionScreen::materialPanel(const Product& p, QWidget* parent)
-{
-    const double stock = provider_.availableStock(p.id);
-    const bool low = stock <= p.minStockAlert;
-    auto* badge = low ? new Badge(Glyph::warning, QColor(colours::red), QColor(colours::redSoft), 44)
-                      : new Badge(Glyph::inventory, QColor(colours::sky), QColor(colours::skySoft), 44);
-    badge->setObjectName(low ? QStringLiteral("lowStock") : QStringLiteral("stock"));
-    QWidget* panel = listRow(badge, p.name, QStringLiteral("%1 - %2").arg(p.sku, p.unitType),
-                             quantity(stock) + QLatin1Char(' ') + p.unitType, money(p.purchasePrice), parent);
-    panel->setObjectName(QStringLiteral("material-%1").arg(p.id));
-    return panel;
-}
-
-QWidget* ProductionScreen::movementPanel(const ProductionMovement& m, QWidget* parent)
-{
-    const bool consumed = m.movementType == QLatin1String("consumed");
-    auto* badge = consumed ? new Badge(Glyph::remove, QColor(colours::red), QColor(colours::redSoft), 44)
-                           : new Badge(Glyph::add, QColor(colours::green), QColor(colours::greenSoft), 44);
-    badge->setObjectName(consumed ? QStringLiteral("consumed") : QStringLiteral("produced"));
-    return listRow(badge, m.productName, QStringLiteral("%1 - %2").arg(m.orderNumber, dateTime(m.date)),
-                   quantity(m.quantity) + QLatin1Char(' ') + m.unit, money(m.value), parent);
-}
-
-void ProductionScreen::setList(int tab, QWidget* content, int scroll)
-{
-    QScrollArea* area = lists_.at(tab);
-    // Entry buttons run their action queued, so none of them is on the stack here.
-    delete area->takeWidget();
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    QPointer<QScrollArea> guard(area);
-    QTimer::singleShot(0, area, [guard, scroll] {
-        if (guard) guard->verticalScrollBar()->setValue(scroll);
-    });
-}
-
-void ProductionScreen::rebuild()
+void ProductionScreen::refresh()
 {
     const bool permitted = canAdjust();
     const bool saving = provider_.isSaving();
@@ -687,61 +553,54 @@ void ProductionScreen::rebuild()
     fab_->setEnabled(!saving);
     banner_->setVisible(provider_.error().has_value());
     if (provider_.error()) banner_->setMessage(*provider_.error());
-    rebuildOverview();
+
+    const QList<MetricData> values = metrics();
+    if (metricCards_.size() != values.size()) rebuildOverview();
+    for (int n = 0; n < metricCards_.size(); ++n) metricCards_.at(n)->setValue(values.at(n).value);
+
     body_->setCurrentIndex(provider_.isLoading() ? 1 : 0);
-
-    int scroll[4];
-    for (int tab = 0; tab < 4; ++tab) scroll[tab] = lists_.at(tab)->verticalScrollBar()->value();
-
-    QList<QWidget*> recipes, orders, materials, history;
-    for (const ProductionRecipe& r : provider_.filteredRecipes()) recipes << recipePanel(r, permitted, nullptr);
-    for (const ProductionOrder& o : provider_.filteredOrders()) orders << orderPanel(o, permitted, nullptr);
-    for (const Product& p : provider_.rawMaterialsForTab()) materials << materialPanel(p, nullptr);
-    for (const ProductionMovement& m : provider_.movements()) history << movementPanel(m, nullptr);
-
-    struct Tab
-    {
-        const QList<QWidget*>& entries;
-        Glyph glyph;
-        QString title, hint;
-    };
-    const Tab tabs[] = {
-        {recipes, Glyph::recipe, tr3("Aucune recette de production", "No production recipes", "لا توجد وصفات إنتاج"),
-         tr3("Créez une nomenclature pour les produits finis que vous fabriquez.",
-             "Create a bill of materials for the finished products you manufacture.",
-             "أنشئ قائمة مواد للمنتجات النهائية التي تقوم بتصنيعها.")},
-        {orders, Glyph::order, tr3("Aucun ordre de production", "No production orders", "لا توجد أوامر إنتاج"),
-         tr3("Lancez un ordre depuis une recette pour consommer les matières et ajouter le stock fini.",
-             "Launch a production order from a recipe to consume materials and add finished stock.",
-             "ابدأ أمر إنتاج من وصفة لاستهلاك المواد وإضافة المخزون النهائي.")},
-        {materials, Glyph::inventory, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
-         tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
-             "Add the raw materials consumed to produce this finished product.",
-             "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي.")},
-        {history, Glyph::history, tr3("Aucun historique de production", "No production history", "لا يوجد سجل إنتاج"),
-         tr3("Les ordres terminés afficheront ici les consommations et entrées de produits finis.",
-             "Completed orders will show material consumption and finished goods receipts here.",
-             "ستظهر هنا الأوامر المكتملة مع استهلاك المواد وإدخال المنتجات النهائية.")},
-    };
-    for (int n = 0; n < 4; ++n)
-        setList(n, listContent(tabs[n].entries, new EmptyState(tabs[n].glyph, tabs[n].title, tabs[n].hint, this)), scroll[n]);
+    if (recipeCards_->permitted() != permitted) {
+        // The buttons change the cards' layout.
+        recipeCards_->setPermitted(permitted);
+        orderCards_->setPermitted(permitted);
+        views_.at(0)->doItemsLayout();
+        views_.at(1)->doItemsLayout();
+    }
+    for (int tab = 0; tab < 4; ++tab)
+        tabStacks_.at(tab)->setCurrentIndex(views_.at(tab)->model()->rowCount() > 0 ? 0 : 1);
     placeFloatingButton();
+}
+
+QRect ProductionScreen::cardButtonRect(int tab, int row) const
+{
+    if (tab < 0 || tab > 1) return {};
+    QListView* view = views_.at(tab);
+    const QModelIndex index = view->model()->index(row, 0);
+    if (!index.isValid()) return {};
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.font = view->font();
+    option.widget = view;
+    option.direction = view->layoutDirection();
+    option.rect = view->visualRect(index);
+    auto* delegate = static_cast<ProductionCardDelegate*>(view->itemDelegate());
+    return delegate->permitted() ? delegate->buttonRect(option, index) : QRect();
 }
 
 void ProductionScreen::showBar(const QString& text, std::optional<QRgb> colour)
 {
     // The bar takes the colour this screen gives for the outcome.
     if (colour)
-        MessageBar::show(this, text, QColor(*colour));
+        ui::MessageBar::show(this, text, QColor(*colour));
     else
-        MessageBar::show(this, text);
+        ui::MessageBar::show(this, text);
 }
 
 std::optional<RecipeComponentDraft> ProductionScreen::showMaterialDialog(QWidget* parent)
 {
     const QList<Product> candidates = provider_.rawMaterialCandidates();
     QVBoxLayout* layout = nullptr;
-    QDialog* dialog = makeDialog(parent, tr3("Ajouter matière", "Add material", "إضافة مادة"), 460, layout);
+    ActionDialog* dialog = makeDialog(parent, tr3("Ajouter matière", "Add material", "إضافة مادة"), 460, layout);
     std::unique_ptr<QDialog> owner(dialog);
     auto* material = comboBox("material");
     for (const Product& p : candidates) material->addItem(QStringLiteral("%1 (%2)").arg(p.name, p.sku));
@@ -768,6 +627,7 @@ std::optional<RecipeComponentDraft> ProductionScreen::showMaterialDialog(QWidget
     unit();
     QPushButton* add = addDialogActions(dialog, layout, tr3("Ajouter", "Add", "إضافة"));
     add->setObjectName(QStringLiteral("add"));
+    connect(add, &QPushButton::clicked, dialog, &QDialog::accept);
     emit dialogOpened(dialog);
     if (dialog->exec() != QDialog::Accepted || material->currentIndex() < 0) return std::nullopt;
     return RecipeComponentDraft{candidates.at(material->currentIndex()), parseDouble(perBatch->edit()->text()).value_or(0),
@@ -788,7 +648,7 @@ void ProductionScreen::showRecipeDialog()
     const bool hasMaterials = !provider_.rawMaterialCandidates().isEmpty();
     QList<RecipeComponentDraft> drafts;
     QVBoxLayout* layout = nullptr;
-    QDialog* dialog = makeDialog(this, tr3("Nouvelle recette", "New recipe", "وصفة جديدة"), 760, layout);
+    ActionDialog* dialog = makeDialog(this, tr3("Nouvelle recette", "New recipe", "وصفة جديدة"), 760, layout);
     std::unique_ptr<QDialog> owner(dialog);
     const int fieldWidth = dialog->width() >= 700 ? 220 : (dialog->width() - 48 - 12) / 2;
 
@@ -824,7 +684,7 @@ void ProductionScreen::showRecipeDialog()
 
     auto* bomRow = new QHBoxLayout;
     bomRow->addWidget(titleLabel(tr3("Nomenclature", "Bill of materials", "قائمة المواد"), 16, dialog), 1);
-    auto* addMaterial = new QPushButton(glyphIcon(Glyph::add, palette().color(QPalette::HighlightedText), 16),
+    auto* addMaterial = new QPushButton(ui::icon(ui::Icon::add, palette().color(QPalette::HighlightedText), 16),
                                         tr3("Ajouter matière", "Add material", "إضافة مادة"), dialog);
     addMaterial->setObjectName(QStringLiteral("addMaterial"));
     addMaterial->setAutoDefault(false);
@@ -856,7 +716,7 @@ void ProductionScreen::showRecipeDialog()
     std::function<void()> refreshDrafts = [&] {
         clearLayout(draftRows);
         if (drafts.isEmpty()) {
-            draftRows->addWidget(new EmptyState(Glyph::layers, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
+            draftRows->addWidget(emptyState(ui::Icon::layers, tr3("Aucune matière", "No materials yet", "لا توجد مواد بعد"),
                                                 tr3("Ajoutez les matières premières consommées pour fabriquer ce produit fini.",
                                                     "Add the raw materials consumed to produce this finished product.",
                                                     "أضف المواد الأولية المستهلكة لتصنيع هذا المنتج النهائي."),
@@ -871,7 +731,7 @@ void ProductionScreen::showRecipeDialog()
             line->setContentsMargins(10, 8, 6, 8);
             line->setSpacing(10);
             auto* handle = new QLabel(row);
-            handle->setPixmap(glyphPixmap(Glyph::dragHandle, adaptiveMutedText(this), 20, devicePixelRatioF()));
+            handle->setPixmap(ui::pixmap(ui::Icon::dragHandle, adaptiveMutedText(this), 20, devicePixelRatioF()));
             line->addWidget(handle);
             auto* text = new QVBoxLayout;
             text->setSpacing(0);
@@ -883,7 +743,7 @@ void ProductionScreen::showRecipeDialog()
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("removeDraft"));
             remove->setAutoRaise(true);
-            remove->setIcon(glyphIcon(Glyph::trash, QColor(colours::red), 20));
+            remove->setIcon(ui::icon(ui::Icon::trash, QColor(colours::red), 20));
             remove->setIconSize(QSize(20, 20));
             remove->setToolTip(AppLocalizations::of().remove());
             connect(remove, &QToolButton::clicked, dialog, [&, n] {
@@ -894,7 +754,7 @@ void ProductionScreen::showRecipeDialog()
             draftRows->addWidget(row);
         }
         draftRows->addStretch();
-        save->setEnabled(!provider_.isSaving() && !drafts.isEmpty());
+        save->setEnabled(!provider_.isSaving() && !dialog->busy() && !drafts.isEmpty());
     };
     connect(addMaterial, &QPushButton::clicked, dialog, [&] {
         if (auto draft = showMaterialDialog(dialog)) {
@@ -902,14 +762,20 @@ void ProductionScreen::showRecipeDialog()
             refreshDrafts();
         }
     });
+    connect(save, &QPushButton::clicked, dialog, [&] {
+        if (product->currentIndex() < 0 || dialog->busy()) return;
+        dialog->run(save, provider_.createRecipe(
+                              code->edit()->text().trimmed(), name->edit()->text().trimmed(),
+                              finished.at(product->currentIndex()), parseDouble(output->edit()->text()).value_or(1),
+                              workshop->edit()->text().trimmed(), parseDouble(labor->edit()->text()).value_or(0),
+                              parseDouble(overhead->edit()->text()).value_or(0),
+                              parseDouble(waste->edit()->text()).value_or(0), notes->toPlainText().trimmed(), drafts));
+    });
     refreshDrafts();
     emit dialogOpened(dialog);
-    if (dialog->exec() != QDialog::Accepted || product->currentIndex() < 0) return;
-    const auto failure = provider_.createRecipe(
-        code->edit()->text().trimmed(), name->edit()->text().trimmed(), finished.at(product->currentIndex()),
-        parseDouble(output->edit()->text()).value_or(1), workshop->edit()->text().trimmed(),
-        parseDouble(labor->edit()->text()).value_or(0), parseDouble(overhead->edit()->text()).value_or(0),
-        parseDouble(waste->edit()->text()).value_or(0), notes->toPlainText().trimmed(), drafts);
+    dialog->exec();
+    if (!dialog->ran()) return;
+    const std::optional<QString> failure = dialog->failure();
     showBar(failure ? *failure : tr3("Recette de production créée.", "Production recipe created.", "تم إنشاء وصفة الإنتاج."),
             failure ? colours::red : colours::green);
 }
@@ -925,7 +791,7 @@ void ProductionScreen::showOrderDialog(const std::optional<ProductionRecipe>& gi
     }
     ProductionRecipe recipe = given ? *given : provider_.selectedRecipe().value_or(recipes.first());
     QVBoxLayout* layout = nullptr;
-    QDialog* dialog = makeDialog(this, tr3("Ordre de production", "Production order", "أمر إنتاج"), 580, layout);
+    ActionDialog* dialog = makeDialog(this, tr3("Ordre de production", "Production order", "أمر إنتاج"), 580, layout);
     std::unique_ptr<QDialog> owner(dialog);
     auto* choice = comboBox("recipe");
     for (const ProductionRecipe& r : recipes) choice->addItem(QStringLiteral("%1 - %2").arg(r.code, r.name));
@@ -948,7 +814,7 @@ void ProductionScreen::showOrderDialog(const std::optional<ProductionRecipe>& gi
     rows->setContentsMargins(14, 10, 14, 10);
     rows->setSpacing(10);
     layout->addWidget(requirements);
-    auto* pill = new StatusPill(QString(), QColor(colours::green), dialog);
+    auto* pill = statusPill(QString(), QColor(colours::green), dialog);
     pill->setObjectName(QStringLiteral("pill"));
     layout->addWidget(pill, 0, Qt::AlignLeft);
     QPushButton* create = addDialogActions(dialog, layout, tr3("Créer", "Create", "إنشاء"));
@@ -965,8 +831,8 @@ void ProductionScreen::showOrderDialog(const std::optional<ProductionRecipe>& gi
             line->setSpacing(10);
             auto* icon = new QLabel(requirements);
             icon->setObjectName(m.isAvailable() ? QStringLiteral("available") : QStringLiteral("short"));
-            icon->setPixmap(glyphPixmap(m.isAvailable() ? Glyph::checkCircle : Glyph::error,
-                                        QColor(m.isAvailable() ? colours::green : colours::red), 20, devicePixelRatioF()));
+            icon->setPixmap(ui::pixmap(m.isAvailable() ? ui::Icon::checkCircle : ui::Icon::error,
+                                       QColor(m.isAvailable() ? colours::green : colours::red), 20, devicePixelRatioF()));
             line->addWidget(icon, 0, Qt::AlignTop);
             auto* text = new QVBoxLayout;
             text->setSpacing(0);
@@ -992,9 +858,13 @@ void ProductionScreen::showOrderDialog(const std::optional<ProductionRecipe>& gi
         refresh();
     });
     refresh();
+    connect(create, &QPushButton::clicked, dialog, [&] {
+        if (!dialog->busy()) dialog->run(create, provider_.createOrder(notes->toPlainText().trimmed(), recipe, plannedQuantity()));
+    });
     emit dialogOpened(dialog);
-    if (dialog->exec() != QDialog::Accepted) return;
-    const auto failure = provider_.createOrder(notes->toPlainText().trimmed(), recipe, plannedQuantity());
+    dialog->exec();
+    if (!dialog->ran()) return;
+    const std::optional<QString> failure = dialog->failure();
     showBar(failure ? *failure : tr3("Ordre de production créé.", "Production order created.", "تم إنشاء أمر الإنتاج."),
             failure ? colours::red : colours::blue);
 }
@@ -1002,7 +872,7 @@ void ProductionScreen::showOrderDialog(const std::optional<ProductionRecipe>& gi
 void ProductionScreen::completeOrder(const ProductionOrder& order)
 {
     QVBoxLayout* layout = nullptr;
-    QDialog* dialog = makeDialog(this, tr3("Terminer l'ordre de production", "Complete production order", "إكمال أمر الإنتاج"),
+    ActionDialog* dialog = makeDialog(this, tr3("Terminer l'ordre de production", "Complete production order", "إكمال أمر الإنتاج"),
                                  440, layout);
     std::unique_ptr<QDialog> owner(dialog);
     auto* produced = new DialogField(0, tr3("Quantité réalisée", "Produced quantity", "الكمية المنتجة"),
@@ -1012,11 +882,17 @@ void ProductionScreen::completeOrder(const ProductionOrder& order)
     layout->addWidget(produced);
     QPushButton* complete = addDialogActions(dialog, layout, tr3("Terminer", "Complete", "إكمال"));
     complete->setObjectName(QStringLiteral("confirm"));
+    connect(complete, &QPushButton::clicked, dialog, [&] {
+        if (dialog->busy()) return;
+        // A quantity that does not read as a number cancels, without a message.
+        const auto producedQuantity = parseDouble(produced->edit()->text());
+        if (!producedQuantity) return dialog->reject();
+        dialog->run(complete, provider_.completeOrder(order, *producedQuantity));
+    });
     emit dialogOpened(dialog);
-    if (dialog->exec() != QDialog::Accepted) return;
-    const auto producedQuantity = parseDouble(produced->edit()->text());
-    if (!producedQuantity) return;
-    const auto failure = provider_.completeOrder(order, *producedQuantity);
+    dialog->exec();
+    if (!dialog->ran()) return;
+    const std::optional<QString> failure = dialog->failure();
     showBar(failure ? *failure
                     : tr3("Production terminée. Les matières ont été consommées et les produits finis ajoutés.",
                           "Production completed. Raw materials were consumed and finished goods were added.",

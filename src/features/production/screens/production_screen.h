@@ -9,16 +9,24 @@ class QBoxLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 
+class OrderCardDelegate;
+class RecipeCardDelegate;
+
+namespace ui {
+class IconBadge;
+}  // namespace ui
+
 namespace productionui {
-class Badge;
 class ErrorBanner;
+class MetricCard;
+struct MetricData;
 }  // namespace productionui
 
 // Recipes, production orders, raw materials and the production history of
@@ -37,6 +45,12 @@ public:
     static QString defaultRecipeCode(const QList<ProductionRecipe>& recipes, qint64 nowMs);
     static std::optional<double> parseDouble(const QString& text);
 
+    // The list view of a tab (Recipes, Orders, Materials, History).
+    QListView* list(int tab) const { return views_.at(tab); }
+    // Where the Produce or Complete button of a row of the Recipes or
+    // Orders tab is drawn, in its view's viewport; empty when there is none.
+    QRect cardButtonRect(int tab, int row) const;
+
     void showRecipeDialog();
     void showOrderDialog(const std::optional<ProductionRecipe>& recipe = std::nullopt);
     void completeOrder(const ProductionOrder& order);
@@ -52,24 +66,19 @@ protected:
 private:
     void buildHeader(QVBoxLayout* layout);
     void applyStyle();
-    void rebuild();
+    void refresh();
     void rebuildOverview();
+    QList<productionui::MetricData> metrics() const;
     void updateLayoutMode();
     void placeFloatingButton();
     bool canAdjust() const;
     bool compact() const;
-    QWidget* takeList(int tab);
-    void setList(int tab, QWidget* content, int scroll);
-    QWidget* recipePanel(const ProductionRecipe& recipe, bool permitted, QWidget* parent);
-    QWidget* orderPanel(const ProductionOrder& order, bool permitted, QWidget* parent);
-    QWidget* materialPanel(const Product& product, QWidget* parent);
-    QWidget* movementPanel(const ProductionMovement& movement, QWidget* parent);
     std::optional<RecipeComponentDraft> showMaterialDialog(QWidget* parent);
     void showBar(const QString& text, std::optional<QRgb> colour);
 
     ProductionProvider provider_;
     QBoxLayout* headerRow_ = nullptr;
-    productionui::Badge* headerBadge_ = nullptr;
+    ui::IconBadge* headerBadge_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QToolButton* refresh_ = nullptr;
     QPushButton* newRecipe_ = nullptr;
@@ -85,7 +94,11 @@ private:
     QWidget* tabLine_ = nullptr;
     QStackedWidget* body_ = nullptr;
     QStackedWidget* pages_ = nullptr;
-    QList<QScrollArea*> lists_;
+    QList<productionui::MetricCard*> metricCards_;
+    RecipeCardDelegate* recipeCards_ = nullptr;
+    OrderCardDelegate* orderCards_ = nullptr;
+    QList<QListView*> views_;
+    QList<QStackedWidget*> tabStacks_;
     bool styling_ = false;
     bool restylePending_ = false;
 };

@@ -192,10 +192,11 @@ void ProductionService::completeOrder(const ProductionOrder& order, const Produc
             const double available = row.isEmpty() ? 0 : textNumber(row.scalar());
             const double required = component.requirementFor(batches);
             if (required > available + MaterialRequirement::kTolerance) {
+                // One arg() for all three: a name holding "%2" must come out as typed.
                 throw ProductionException(QStringLiteral("%1: missing %2 %3")
-                                              .arg(component.rawProductName)
-                                              .arg(QString::number(required - available, 'f', 2))
-                                              .arg(component.rawProductUnit));
+                                              .arg(component.rawProductName,
+                                                   QString::number(required - available, 'f', 2),
+                                                   component.rawProductUnit));
             }
             drafts << Draft{component, required, component.unitCost};
         }

@@ -1,6 +1,7 @@
 #include "features/production/widgets/production_widgets.h"
 
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -46,147 +46,7 @@ namespace {
 QColor primary(const QWidget* w) { return w->palette().color(QPalette::Highlight); }
 QColor onPrimary(const QWidget* w) { return w->palette().color(QPalette::HighlightedText); }
 
-void drawGlyph(QPainter& p, Glyph glyph, const QColor& colour)
-{
-    // Drawn on a 24 x 24 grid.
-    QPen pen(colour, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    auto line = [&](qreal x1, qreal y1, qreal x2, qreal y2) { p.drawLine(QPointF(x1, y1), QPointF(x2, y2)); };
-    auto poly = [&](std::initializer_list<QPointF> pts, bool closed) {
-        QPolygonF polygon(pts);
-        closed ? p.drawPolygon(polygon) : p.drawPolyline(polygon);
-    };
-    auto dot = [&](qreal x, qreal y, qreal r) {
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QPointF(x, y), r, r);
-        p.restore();
-    };
-    switch (glyph) {
-    case Glyph::factory:
-        p.setBrush(colour);
-        poly({{3, 21}, {3, 11}, {8, 14}, {8, 11}, {13, 14}, {13, 11}, {16, 13}, {16, 3}, {20, 3}, {21, 21}}, true);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0));
-        break;
-    case Glyph::refresh: {
-        p.drawArc(QRectF(4.5, 4.5, 15, 15), 60 * 16, 290 * 16);
-        p.setBrush(colour);
-        poly({{20.5, 3}, {20.5, 9.5}, {14, 9.5}}, true);
-        break;
-    }
-    case Glyph::add: line(12, 5, 12, 19); line(5, 12, 19, 12); break;
-    case Glyph::remove: line(5, 12, 19, 12); break;
-    case Glyph::play:
-        p.setBrush(colour);
-        poly({{8, 5}, {19, 12}, {8, 19}}, true);
-        break;
-    case Glyph::block: p.drawEllipse(QPointF(12, 12), 8.5, 8.5); line(6, 18, 18, 6); break;
-    case Glyph::check: poly({{5, 12.5}, {10, 17.5}, {19, 7}}, false); break;
-    case Glyph::checkCircle:
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        poly({{8, 12.5}, {11, 15.5}, {16.5, 9}}, false);
-        break;
-    case Glyph::error:
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        line(12, 7.5, 12, 13);
-        dot(12, 16.5, 1.3);
-        break;
-    case Glyph::warning:
-        poly({{12, 3.5}, {21.5, 20}, {2.5, 20}}, true);
-        line(12, 9.5, 12, 14);
-        dot(12, 17, 1.2);
-        break;
-    case Glyph::trendingUp:
-        poly({{3, 17}, {9, 11}, {13, 15}, {21, 7}}, false);
-        poly({{15, 7}, {21, 7}, {21, 13}}, false);
-        break;
-    case Glyph::search: p.drawEllipse(QPointF(10, 10), 6, 6); line(14.5, 14.5, 20, 20); break;
-    case Glyph::recipe:
-        p.drawRoundedRect(QRectF(5, 3, 14, 18), 2, 2);
-        line(8.5, 8, 15.5, 8);
-        line(8.5, 12, 15.5, 12);
-        line(8.5, 16, 12.5, 16);
-        break;
-    case Glyph::order:
-        p.drawRoundedRect(QRectF(5, 4.5, 14, 16.5), 2, 2);
-        p.drawRoundedRect(QRectF(9, 2.5, 6, 4), 1, 1);
-        poly({{8.5, 13.5}, {11, 16}, {15.5, 11}}, false);
-        break;
-    case Glyph::inventory:
-        poly({{12, 3}, {20.5, 7.5}, {20.5, 16.5}, {12, 21}, {3.5, 16.5}, {3.5, 7.5}}, true);
-        poly({{3.5, 7.5}, {12, 12}, {20.5, 7.5}}, false);
-        line(12, 12, 12, 21);
-        break;
-    case Glyph::history:
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        poly({{12, 7}, {12, 12}, {15.5, 14}}, false);
-        break;
-    case Glyph::output:
-        line(4, 12, 17, 12);
-        poly({{13, 7.5}, {18, 12}, {13, 16.5}}, false);
-        line(20.5, 5, 20.5, 19);
-        break;
-    case Glyph::money:
-        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
-        p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
-        break;
-    case Glyph::layers:
-        poly({{12, 3.5}, {21, 8.5}, {12, 13.5}, {3, 8.5}}, true);
-        poly({{3, 13}, {12, 18}, {21, 13}}, false);
-        break;
-    case Glyph::calendar:
-        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
-        line(3.5, 10, 20.5, 10);
-        line(8, 3, 8, 7);
-        line(16, 3, 16, 7);
-        break;
-    case Glyph::flag:
-        line(5.5, 3, 5.5, 21);
-        p.setBrush(withOpacity(colour, 0.35));
-        poly({{5.5, 4}, {18.5, 4}, {15.5, 8.5}, {18.5, 13}, {5.5, 13}}, true);
-        break;
-    case Glyph::dragHandle:
-        for (qreal y : {7.0, 12.0, 17.0}) {
-            dot(9, y, 1.6);
-            dot(15, y, 1.6);
-        }
-        break;
-    case Glyph::trash:
-        line(4, 6.5, 20, 6.5);
-        line(9.5, 6.5, 10, 3.5);
-        line(10, 3.5, 14, 3.5);
-        line(14, 3.5, 14.5, 6.5);
-        poly({{6, 6.5}, {7.2, 20.5}, {16.8, 20.5}, {18, 6.5}}, false);
-        line(10, 10, 10, 17);
-        line(14, 10, 14, 17);
-        break;
-    }
-}
-
 }  // namespace
-
-QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size, qreal devicePixelRatio)
-{
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    drawGlyph(p, glyph, colour);
-    return pixmap;
-}
-
-QIcon glyphIcon(Glyph glyph, const QColor& colour, int size)
-{
-    QIcon icon;
-    icon.addPixmap(glyphPixmap(glyph, colour, size, 1.0));
-    icon.addPixmap(glyphPixmap(glyph, colour, size, 2.0));
-    return icon;
-}
 
 void styleFilled(QPushButton* b)
 {
@@ -296,7 +156,7 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const
     return y + lineHeight - rect.y() + m.bottom();
 }
 
-// --- Panel, Badge, labels ---------------------------------------------------
+// --- Panel, labels ---------------------------------------------------
 
 Box::Box(const QColor& fill, const QColor& border, int radius, QWidget* parent)
     : QFrame(parent), fill_(fill), border_(border), radius_(radius)
@@ -313,43 +173,6 @@ void Box::paintEvent(QPaintEvent*)
 }
 
 Panel::Panel(QWidget* parent, int radius) : Box(adaptiveSurface(parent), adaptiveBorder(parent), radius, parent) {}
-
-Badge::Badge(Glyph glyph, const QColor& foreground, const QColor& background, int diameter, QWidget* parent)
-    : QWidget(parent), glyph_(glyph), foreground_(foreground), background_(background), diameter_(diameter)
-{
-    setFixedSize(diameter, diameter);
-}
-
-void Badge::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background_);
-    p.drawEllipse(rect());
-    const int icon = diameter_ * 11 / 20;
-    p.drawPixmap((diameter_ - icon) / 2, (diameter_ - icon) / 2,
-                 glyphPixmap(glyph_, foreground_, icon, devicePixelRatioF()));
-}
-
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
-{
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setToolTip(text);
-}
-
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
-
-void ElidedLabel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.setFont(font());
-    const QRect r = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-    p.drawText(r, static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
-               shown);
-}
 
 Qt::Alignment leadingEdge()
 {
@@ -390,7 +213,7 @@ QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize)
     return label;
 }
 
-// --- MetricCard, InfoChip, StatusPill, EmptyState, ErrorBanner ---------------
+// --- MetricCard, InfoChip, kit pieces, ErrorBanner --------------------------
 
 MetricCard::MetricCard(const MetricData& data, QWidget* parent) : Panel(parent)
 {
@@ -398,11 +221,13 @@ MetricCard::MetricCard(const MetricData& data, QWidget* parent) : Panel(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
-    row->addWidget(new Badge(data.icon, data.colour, withOpacity(data.colour, 0.12), 44, this), 0, Qt::AlignVCenter);
+    row->addWidget(new ui::IconBadge(data.icon, data.colour, withOpacity(data.colour, 0.12), 44, this), 0,
+                   Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     column->addStretch();
-    auto* value = new ElidedLabel(data.value, this);
+    auto* value = new ui::ElidedLabel(data.value, this);
+    value_ = value;
     value->setObjectName(QStringLiteral("metricValue"));
     QFont f = value->font();
     f.setPixelSize(24);
@@ -417,7 +242,13 @@ MetricCard::MetricCard(const MetricData& data, QWidget* parent) : Panel(parent)
     row->addLayout(column, 1);
 }
 
-InfoChip::InfoChip(Glyph icon, const QString& text, QWidget* parent)
+void MetricCard::setValue(const QString& value)
+{
+    if (value_->text() == value) return;
+    value_->setText(value);
+}
+
+InfoChip::InfoChip(ui::Icon icon, const QString& text, QWidget* parent)
     : Box(adaptiveMutedSurface(parent), adaptiveBorder(parent), 8, parent)
 {
     setObjectName(QStringLiteral("infoChip"));
@@ -425,7 +256,7 @@ InfoChip::InfoChip(Glyph icon, const QString& text, QWidget* parent)
     row->setContentsMargins(8, 4, 10, 4);
     row->setSpacing(6);
     auto* image = new QLabel(this);
-    image->setPixmap(glyphPixmap(icon, adaptiveMutedText(parent), 14, qApp->devicePixelRatio()));
+    image->setPixmap(ui::pixmap(icon, adaptiveMutedText(parent), 14, qApp->devicePixelRatio()));
     row->addWidget(image);
     auto* label = new QLabel(text, this);
     label->setTextFormat(Qt::PlainText);
@@ -435,59 +266,35 @@ InfoChip::InfoChip(Glyph icon, const QString& text, QWidget* parent)
     row->addWidget(label);
 }
 
-StatusPill::StatusPill(const QString& text, const QColor& colour, QWidget* parent) : QLabel(parent)
+ui::Pill* statusPill(const QString& text, const QColor& colour, QWidget* parent)
 {
-    setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignCenter);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setPill(text, colour);
+    auto* pill = new ui::Pill(text, colour, parent);
+    pill->setPixelSize(12);
+    pill->setFillOpacity(0.10);
+    pill->setPadding(12, 4);
+    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return pill;
 }
 
-void StatusPill::setPill(const QString& text, const QColor& colour)
+ui::EmptyState* emptyState(ui::Icon icon, const QString& title, const QString& message, QWidget* parent)
 {
-    colour_ = colour;
-    setText(text);
-    QFont f = font();
-    f.setPixelSize(12);
-    f.setBold(true);
-    setFont(f);
-    setContentsMargins(12, 4, 12, 4);
-    QPalette pal = palette();
-    // On a dark surface the darker tones need lifting to stay readable.
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    pal.setColor(QPalette::WindowText, dark && colour.lightness() < 110 ? colour.lighter(170) : colour);
-    setPalette(pal);
-    update();
-}
-
-void StatusPill::paintEvent(QPaintEvent* event)
-{
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(colour_, 0.10));
-        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    auto* state = new ui::EmptyState(icon, title, message, parent);
+    state->setFixedWidth(420);
+    // The production lists write their hints a little larger than the kit's default.
+    if (auto* body = state->findChild<QLabel*>(QStringLiteral("emptyStateMessage"))) {
+        QFont f = body->font();
+        f.setPixelSize(14);
+        body->setFont(f);
     }
-    QLabel::paintEvent(event);
+    return state;
 }
 
-EmptyState::EmptyState(Glyph icon, const QString& title, const QString& message, QWidget* parent) : QWidget(parent)
+ui::Spinner* loadingSpinner(QWidget* parent)
 {
-    setFixedWidth(420);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 32, 16, 32);
-    column->setSpacing(8);
-    auto* image = new QLabel(this);
-    image->setPixmap(glyphPixmap(icon, adaptiveMutedText(parent), 48, qApp->devicePixelRatio()));
-    image->setAlignment(Qt::AlignCenter);
-    column->addWidget(image);
-    QLabel* heading = titleLabel(title, 17, this);
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-    QLabel* body = mutedLabel(message, this, 14);
-    body->setAlignment(Qt::AlignCenter);
-    column->addWidget(body);
+    auto* spinner = new ui::Spinner(40, parent);
+    spinner->setLineWidth(4);
+    spinner->setPeriod(720);
+    return spinner;
 }
 
 ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent)
@@ -500,7 +307,7 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent)
     row->setContentsMargins(14, 8, 8, 8);
     row->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(glyphPixmap(Glyph::error, red, 22, qApp->devicePixelRatio()));
+    icon->setPixmap(ui::pixmap(ui::Icon::error, red, 22, qApp->devicePixelRatio()));
     row->addWidget(icon);
     message_ = new QLabel(this);
     message_->setTextFormat(Qt::PlainText);
@@ -517,27 +324,6 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QFrame(parent)
 }
 
 void ErrorBanner::setMessage(const QString& message) { message_->setText(message); }
-
-Spinner::Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this))
-{
-    setFixedSize(40, 40);
-    timer_->setInterval(16);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        angle_ = (angle_ + 8) % 360;
-        update();
-    });
-}
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette().color(QPalette::Highlight), 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(4, 4, 32, 32), -angle_ * 16, 270 * 16);
-}
-
-void Spinner::showEvent(QShowEvent*) { timer_->start(); }
-void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
 
 // --- dialog fields ---------------------------------------------------------
 

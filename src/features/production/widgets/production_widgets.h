@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ui/widgets/badge.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/spinner.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFrame>
@@ -10,7 +15,6 @@
 
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 // Building blocks of the production screen and its dialogs.
 namespace productionui {
@@ -33,14 +37,6 @@ inline constexpr QRgb slate = 0xFF64748B;
 inline constexpr QRgb darkSlate = 0xFF475569;
 inline constexpr QRgb amber = 0xFFD97706;
 }  // namespace colours
-
-enum class Glyph {
-    factory, refresh, add, remove, play, block, check, checkCircle, error, warning, trendingUp, search, recipe,
-    order, inventory, history, output, money, layers, calendar, flag, dragHandle, trash
-};
-
-QPixmap glyphPixmap(Glyph glyph, const QColor& colour, int size, qreal devicePixelRatio = 1.0);
-QIcon glyphIcon(Glyph glyph, const QColor& colour, int size = 20);
 
 // Style sheet colour text with alpha.
 
@@ -96,39 +92,11 @@ public:
     explicit Panel(QWidget* parent = nullptr, int radius = 12);
 };
 
-// A glyph in a round badge.
-class Badge : public QWidget
-{
-public:
-    Badge(Glyph glyph, const QColor& foreground, const QColor& background, int diameter, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {diameter_, diameter_}; }
-    Glyph glyph() const { return glyph_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Glyph glyph_;
-    QColor foreground_, background_;
-    int diameter_;
-};
-
-// One line of text, cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel
-{
-public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 struct MetricData
 {
     QString label;
     QString value;
-    Glyph icon;
+    ui::Icon icon;
     QColor colour;
 };
 
@@ -136,34 +104,22 @@ class MetricCard : public Panel
 {
 public:
     explicit MetricCard(const MetricData& data, QWidget* parent = nullptr);
+    void setValue(const QString& value);
+
+private:
+    QLabel* value_ = nullptr;
 };
 
 class InfoChip : public Box
 {
 public:
-    InfoChip(Glyph icon, const QString& text, QWidget* parent = nullptr);
+    InfoChip(ui::Icon icon, const QString& text, QWidget* parent = nullptr);
 };
 
-// Bold text in `colour` on the same colour at 10 % opacity, fully rounded.
-class StatusPill : public QLabel
-{
-public:
-    StatusPill(const QString& text, const QColor& colour, QWidget* parent = nullptr);
-    void setPill(const QString& text, const QColor& colour);
-    QColor colour() const { return colour_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor colour_;
-};
-
-class EmptyState : public QWidget
-{
-public:
-    EmptyState(Glyph icon, const QString& title, const QString& message, QWidget* parent = nullptr);
-};
+// The kit's pieces set to the production screen's sizes.
+ui::Pill* statusPill(const QString& text, const QColor& colour, QWidget* parent);
+ui::EmptyState* emptyState(ui::Icon icon, const QString& title, const QString& message, QWidget* parent);
+ui::Spinner* loadingSpinner(QWidget* parent);
 
 class ErrorBanner : public QFrame
 {
@@ -177,23 +133,6 @@ signals:
 
 private:
     QLabel* message_;
-};
-
-// An indeterminate progress ring.
-class Spinner : public QWidget
-{
-public:
-    explicit Spinner(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {40, 40}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QTimer* timer_;
-    int angle_ = 0;
 };
 
 // A labelled text field of a dialog; numeric fields expect decimals.

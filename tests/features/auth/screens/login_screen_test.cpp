@@ -4,6 +4,7 @@
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/screens/login_screen.h"
+#include "ui/shell/message_bar.h"
 #include "features/auth/widgets/login_form_widgets.h"
 #include "features/auth/widgets/login_panels.h"
 #include "features/auth/widgets/overlay_dialog.h"
@@ -13,7 +14,7 @@
 #include "features/pos/controllers/pos_controller.h"
 #include "support/test_database.h"
 #include "support/wait_for.h"
-#include "ui/routing/pending_screen.h"
+#include "ui/widgets/placeholder_view.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
 
@@ -43,8 +44,8 @@ int closedPort()
 
 QString messageBarText(QWidget* window)
 {
-    const QList<QLabel*> bars = window->findChildren<QLabel*>("messageBar");
-    return bars.isEmpty() ? QString() : bars.last()->text();
+    const MessageBar* bar = MessageBar::current(window);
+    return bar ? bar->text() : QString();
 }
 
 class LoginScreenTest : public DatabaseTest
@@ -145,6 +146,13 @@ TEST_F(LoginScreenTest, TheAdministratorLogsInOnTheChosenWarehouseAndLandsOnHome
     ASSERT_EQ(screen->selectedDepot()->name, "Annexe");
 
     submit(screen, "  admin  ", "admin-pw");
+    // The account is checked on a worker: the screen shows its busy state,
+    // and a second press (or Enter) meanwhile asks nothing more.
+    EXPECT_EQ(screen->loginPhase(), LoginButtonPhase::Loading);
+    auto* button = screen->findChild<AnimatedLoginButton*>("loginButton");
+    EXPECT_FALSE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(screen, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return app.navigator()->currentRoute() == "/home"; }, 4000));
     EXPECT_EQ(app.navigator()->routeStack(), QStringList{"/home"});
     EXPECT_NE(qobject_cast<DesktopHomeScreen*>(app.navigator()->currentWidget()), nullptr);
@@ -295,7 +303,7 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     dialog->findChild<QPushButton*>("hiddenAccessOpen")->click();
     auto* page = app.findChild<QDialog*>("hiddenSettingsPage");
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->findChild<PendingScreen*>()->screenName(), "HiddenDbSettingsScreen");
+    EXPECT_EQ(page->findChild<ui::PlaceholderView*>()->title(), "HiddenDbSettingsScreen");
     page->reject();
     EXPECT_EQ(screen->selectedDepot()->name, dropdown->itemText(0));
 }

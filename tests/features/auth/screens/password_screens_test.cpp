@@ -8,6 +8,7 @@
 #include "support/test_database.h"
 #include "support/wait_for.h"
 #include "ui/shell/app_navigator.h"
+#include "ui/shell/message_bar.h"
 #include "ui/shell/my_app.h"
 
 #include <QElapsedTimer>
@@ -103,7 +104,8 @@ TEST_F(PasswordScreensTest, ChangingThePasswordOfTheLoggedInUser)
     fill(screen, "currentPasswordField", "old-secret");
     screen->findChild<QPushButton*>("changePasswordButton")->click();
     ASSERT_TRUE(waitFor([&] { return app.navigator()->currentRoute() == "/home"; }));
-    EXPECT_EQ(app.findChildren<QLabel*>("messageBar").last()->text(), "Password changed successfully");
+    ASSERT_NE(MessageBar::current(&app), nullptr);
+    EXPECT_EQ(MessageBar::current(&app)->text(), "Password changed successfully");
     // Kept exactly as typed, spaces included.
     EXPECT_TRUE(UserController().authenticate("sara", " new secret ").has_value());
     EXPECT_FALSE(UserController().authenticate("sara", "new secret").has_value());

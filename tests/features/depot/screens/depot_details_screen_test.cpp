@@ -9,6 +9,7 @@
 #include "features/product/providers/product_provider.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,7 +89,7 @@ TEST_F(DepotDetailsTest, FiguresFiltersAndThePeriodOfTheSales)
     DepotDetailsScreen screen(depot(main_));
     screen.resize(1280, 820);
     screen.show();
-    processEvents();
+    ASSERT_TRUE(waitFor([&] { return screen.kpis()[0]->value() == "4" && !AppProviders::instance().productProvider().isLoading(); }));
     const QList<DepotKpiTile*> kpis = screen.kpis();
     EXPECT_EQ(kpis[0]->value(), "4");
     EXPECT_EQ(kpis[1]->value(), QLocale().toString(10 * 80 + 5 * 80) + " DZD") << "negative stock adds nothing";
@@ -97,7 +98,9 @@ TEST_F(DepotDetailsTest, FiguresFiltersAndThePeriodOfTheSales)
     EXPECT_EQ(kpis[3]->value(), "2");
     EXPECT_EQ(kpis[3]->tone(), depotui::Tone::danger);
 
-    screen.setQuery("  abc ");
+    screen.searchField()->setText("  abc ");
+    EXPECT_EQ(screen.filtered().size(), 4) << "the list follows the field 250 ms later";
+    ASSERT_TRUE(waitFor([&] { return screen.filtered().size() == 1; }, 2000));
     ASSERT_EQ(screen.filtered().size(), 1);
     EXPECT_EQ(screen.filtered().first().name, "Eau minérale");
     EXPECT_EQ(screen.countLine(), "1 of 4 products");
@@ -158,8 +161,7 @@ TEST_F(DepotDetailsTest, AssigningAndRemovingStaff)
     DepotDetailsScreen screen(depot(main_));
     screen.resize(1280, 820);
     screen.show();
-    processEvents();
-    ASSERT_EQ(screen.staff().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return screen.staff().size() == 1; }));
     EXPECT_EQ(screen.staff().first().username, "boss");
 
     DialogSteps dialogs(&screen);
@@ -172,7 +174,7 @@ TEST_F(DepotDetailsTest, AssigningAndRemovingStaff)
         assign->choose(0);
     });
     screen.assignUser();
-    ASSERT_EQ(screen.staff().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return screen.staff().size() == 2; }));
     EXPECT_EQ(screen.staff()[0].username, "Zora") << "upper case sorts first";
     EXPECT_EQ(screen.staff()[0].depotId, main_) << "moved from the annex";
 
@@ -184,10 +186,11 @@ TEST_F(DepotDetailsTest, AssigningAndRemovingStaff)
         }
     });
     screen.removeUser(zora);
+    processEvents();
     EXPECT_EQ(screen.staff().size(), 2) << "cancelled";
     dialogs.steps.push_back([](QWidget* w) { w->findChild<QPushButton*>("confirmRemove")->click(); });
     screen.removeUser(zora);
-    EXPECT_EQ(screen.staff().size(), 1);
+    ASSERT_TRUE(waitFor([&] { return screen.staff().size() == 1; }));
     EXPECT_TRUE(sql("SELECT depot_id IS NULL FROM utilisateurs WHERE username = 'Zora'").scalar().toBool());
 
     // A cashier may neither manage staff nor adjust stock.
@@ -196,6 +199,7 @@ TEST_F(DepotDetailsTest, AssigningAndRemovingStaff)
     DepotDetailsScreen limited(depot(main_));
     limited.resize(1280, 820);
     limited.show();
+    waitFor([&] { return !AppProviders::instance().productProvider().isLoading(); });
     processEvents();
     EXPECT_FALSE(limited.findChild<QPushButton*>("assignUserButton")->isVisible());
     EXPECT_TRUE(limited.findChildren<QWidget*>("removeUser").isEmpty());

@@ -58,8 +58,7 @@ TEST_F(DepotCardsTest, CardsShowTheirFiguresAndStaff)
     DepotManagementScreen screen;
     screen.resize(1280, 800);
     screen.show();
-    processEvents();
-    processEvents();
+    ASSERT_TRUE(waitFor([&] { return screen.kpis()[3]->value() == "6"; }));
     EXPECT_EQ(screen.kpis()[0]->value(), "2");
     EXPECT_EQ(screen.kpis()[3]->value(), "6");
 
@@ -87,8 +86,7 @@ TEST_F(DepotCardsTest, CardsShowTheirFiguresAndStaff)
     UserController().createUser("clerk", "clerk@example.com", "clerk-pw", "admin", annexe_, 0);
     sql("UPDATE utilisateurs SET role = 'manager' WHERE username = 'clerk'");
     ASSERT_TRUE(AppProviders::instance().userProvider().login("clerk", "clerk-pw"));
-    processEvents();
-    processEvents();
+    waitFor([] { return AppProviders::instance().depotProvider().scopedDepotId().has_value(); });
     if (AppProviders::instance().depotProvider().scopedDepotId()) {
         EXPECT_EQ(screen.listedDepots().size(), 1);
         EXPECT_EQ(screen.kpis()[0]->value(), "1");
@@ -107,7 +105,7 @@ TEST_F(DepotCardsTest, DeletingAWarehouseWithStockOffersToMoveIt)
     }
     DepotManagementScreen screen;
     screen.resize(1280, 800);
-    processEvents();
+    ASSERT_TRUE(waitFor([] { return AppProviders::instance().depotProvider().depots().size() == 2; }));
 
     std::deque<std::function<void(QMessageBox*)>> steps;
     QStringList asked;
@@ -128,7 +126,8 @@ TEST_F(DepotCardsTest, DeletingAWarehouseWithStockOffersToMoveIt)
 
     steps = {yes, no};
     screen.confirmDelete(annexe);
-    ASSERT_EQ(asked.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return asked.size() == 2 && steps.empty(); }));
+    processEvents();
     EXPECT_EQ(asked[1], "Annexe still holds stock for 3 products. Move all of it to Main Depot and delete the depot? "
                         "Each move is recorded as a stock transfer.");
     EXPECT_TRUE(sql("SELECT is_active FROM depots WHERE id = @id", {{"id", annexe_}}).scalar().toBool()) << "declined";
@@ -139,8 +138,9 @@ TEST_F(DepotCardsTest, DeletingAWarehouseWithStockOffersToMoveIt)
     for (QAction* action : menu->actions()) {
         if (action->data() == "delete") action->trigger();
     }
-    processEvents();
-    EXPECT_FALSE(sql("SELECT is_active FROM depots WHERE id = @id", {{"id", annexe_}}).scalar().toBool());
+    ASSERT_TRUE(waitFor([&] {
+        return !sql("SELECT is_active FROM depots WHERE id = @id", {{"id", annexe_}}).scalar().toBool();
+    }));
     EXPECT_EQ(sql("SELECT COALESCE(SUM(quantity), 0) FROM product_depot_stock WHERE depot_id = @d", {{"d", main_}})
                   .scalar().toDouble(), 12);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM stock_transfers").scalar().toInt(), 3);

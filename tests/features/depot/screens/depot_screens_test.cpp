@@ -6,6 +6,10 @@
 #include "features/product/catalogue_test_support.h"
 #include "features/product/controllers/product_controller.h"
 #include "features/product/providers/product_provider.h"
+#include "core/l10n/app_localizations.h"
+
+#include <QApplication>
+#include <QFrame>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -58,8 +62,9 @@ TEST_F(DepotScreensTest, CreateSetQuantityAndTransferThroughTheScreens)
     DepotManagementScreen screen;
     DialogScript script(&screen, &DepotManagementScreen::dialogOpened);
     screen.resize(1200, 800);
-    processEvents();
-    ASSERT_TRUE(depotNamed("Main Depot"));
+    // The holder lives across tests: its list is this test's once reloaded.
+    await(AppProviders::instance().depotProvider().loadDepotsAsync());
+    ASSERT_TRUE(depotNamed("Main Depot").has_value());
 
     script.steps.push_back([](QWidget* w) {
         auto* form = static_cast<DepotFormDialog*>(w);
@@ -93,13 +98,15 @@ TEST_F(DepotScreensTest, CreateSetQuantityAndTransferThroughTheScreens)
     EXPECT_TRUE(sql("SELECT location IS NULL AND description IS NULL FROM depots WHERE id = @id",
                     {{"id", annexe->id}}).scalar().toBool());
 
+    // The form's save reloads the list on a worker: wait for it to land.
+    ASSERT_TRUE(waitFor([] { return depotNamed("Main Depot").has_value(); }, 10000));
     const qint64 main = depotNamed("Main Depot")->id;
     Product p = makeProduct("Jus", "J1", 0, {12});
     const qint64 id = ProductController().addProduct(p, main);
     screen.openDetails(*depotNamed("Main Depot"));
     DepotDetailsScreen* details = screen.details();
     ASSERT_TRUE(details);
-    processEvents();
+    ASSERT_TRUE(waitFor([] { return AppProviders::instance().productProvider().products().size() == 1; }));
     DialogScript sheets(details, &DepotDetailsScreen::sheetOpened);
     auto listed = [&] {
         for (const Product& x : AppProviders::instance().productProvider().products()) {
@@ -160,8 +167,10 @@ TEST_F(DepotScreensTest, CreateSetQuantityAndTransferThroughTheScreens)
 TEST_F(DepotScreensTest, ARefusedTransferStaysOnTheReview)
 {
     DepotManagementScreen screen;
-    processEvents();
-    AppProviders::instance().depotProvider().createDepot("Annexe", std::nullopt, std::nullopt);
+    // The holder lives across tests: its list is this test's once reloaded.
+    await(AppProviders::instance().depotProvider().loadDepotsAsync());
+    ASSERT_TRUE(depotNamed("Main Depot").has_value());
+    await(AppProviders::instance().depotProvider().createDepot("Annexe", std::nullopt, std::nullopt));
     const Depot main = *depotNamed("Main Depot");
     Product p = makeProduct("Sel", "S1", 5);
     const qint64 id = ProductController().addProduct(p, main.id);
@@ -177,10 +186,77 @@ TEST_F(DepotScreensTest, ARefusedTransferStaysOnTheReview)
         sheet->next();
         sql("UPDATE product_depot_stock SET quantity = 1 WHERE product_id = @p", {{"p", id}});
         sheet->next();
+        EXPECT_FALSE(sheet->findChild<QPushButton*>("mainButton")->isEnabled()) << "no second press while it runs";
+        ASSERT_TRUE(waitFor([&] { return !sheet->errorText().isEmpty(); }));
         EXPECT_EQ(sheet->step(), 2);
         EXPECT_EQ(sheet->errorText(), "Insufficient stock in source depot");
+        EXPECT_TRUE(sheet->findChild<QPushButton*>("mainButton")->isEnabled());
         w->close();
     });
     details.openTransferSheet(p);
     EXPECT_EQ(depotStock(id, main.id), 1);
+}
+
+TEST_F(DepotScreensTest, AWeighedProductMovesTheQuantityAsEnteredInTheSheetAndTheTransfer)
+{
+    DepotManagementScreen screen;
+    // The holder lives across tests: its list is this test's once reloaded.
+    await(AppProviders::instance().depotProvider().loadDepotsAsync());
+    ASSERT_TRUE(depotNamed("Main Depot").has_value());
+    await(AppProviders::instance().depotProvider().createDepot("Annexe", std::nullopt, std::nullopt));
+    const Depot main = *depotNamed("Main Depot");
+    const qint64 annexe = depotNamed("Annexe")->id;
+    Product cheese = makeProduct("Fromage", "F1", 5, {10});
+    cheese.isWeighted = true;
+    cheese.unitType = "kg";
+    const qint64 id = ProductController().addProduct(cheese, main.id);
+    sql("UPDATE product_depot_stock SET quantity = 5 WHERE product_id = @p AND depot_id = @d", {{"p", id}, {"d", main.id}});
+    ASSERT_EQ(depotStock(id, main.id), 5);
+    cheese = *ProductController().getProductById(id);
+    cheese.stockQuantity = 5;  // as the warehouse's list shows it
+
+    DepotDetailsScreen details(main);
+    DialogScript sheets(&details, &DepotDetailsScreen::sheetOpened);
+    sheets.steps.push_back([&](QWidget* w) {
+        auto* sheet = static_cast<StockTransferSheet*>(w);
+        sheet->chooseTarget(0);
+        sheet->next();
+        sheet->levelPicker()->setLevel(1);
+        sheet->quantityField()->setText("1.5");
+        sheet->next();
+        ASSERT_EQ(sheet->step(), 2) << "1.5 at the group level is 1.5 kg, within the 5 held";
+        EXPECT_TRUE(sheet->reviewText().contains("Base units: 1.50 kg")) << sheet->reviewText().toStdString();
+        sheet->next();
+    });
+    details.openTransferSheet(cheese);
+    EXPECT_EQ(depotStock(id, main.id), 3.5);
+    EXPECT_EQ(depotStock(id, annexe), 1.5);
+}
+
+TEST_F(DepotScreensTest, TheScreensSpeakFrenchAndArabic)
+{
+    const qint64 main = insertDepot("Dépôt %2");
+    for (int n = 0; n < 30; ++n) {
+        Product p = makeProduct(QString("Produit %1").arg(n), QString("B%1").arg(n), n % 7, n % 3 ? QList<double>{} : QList<double>{12});
+        p.minStockAlert = 2;
+        ProductController().addProduct(p, main);
+    }
+    for (const char* language : {"fr", "ar"}) {
+        AppLocalizations::setActive(QString::fromLatin1(language));
+        QApplication::setLayoutDirection(QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        DepotManagementScreen screen;
+        screen.resize(1280, 820);
+        screen.show();
+        await(AppProviders::instance().depotProvider().loadDepotsAsync());
+        ASSERT_TRUE(waitFor([&] { return !screen.findChildren<QFrame*>("depotCard").isEmpty(); }));
+        waitFor([] { return false; }, 300);
+        screen.grab().save(QString("/tmp/quill-depots-%1.png").arg(language));
+        screen.openDetails(*depotNamed("Dépôt %2"));
+        ASSERT_TRUE(waitFor([] { return AppProviders::instance().productProvider().products().size() == 30; }));
+        waitFor([] { return false; }, 300);
+        screen.details()->grab().save(QString("/tmp/quill-depot-details-%1.png").arg(language));
+        EXPECT_EQ(screen.details()->countLine(), QString(language) == "ar" ? "30 من 30 منتج" : "30 sur 30 produits");
+    }
+    AppLocalizations::setActive("en");
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }

@@ -8,7 +8,6 @@
 #include "features/home/screens/desktop_home_screen.h"
 #include "features/home/widgets/desktop_sidebar.h"
 #include "features/home/widgets/home_header.h"
-#include "features/home/widgets/home_placeholder_view.h"
 #include "features/home/widgets/route_denied_dialog.h"
 #include "features/onboarding/screens/onboarding_screen.h"
 #include "features/onboarding/services/onboarding_service.h"
@@ -17,6 +16,8 @@
 #include "ui/routing/current_terminal.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
+#include "ui/widgets/message_bar.h"
+#include "ui/widgets/placeholder_view.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -174,16 +175,61 @@ TEST_F(DesktopHomeTest, EntriesFollowTheModuleSwitchesAndTheUsersRights)
             EXPECT_EQ(h.home->currentScreen(), nullptr);
         } else {
             EXPECT_EQ(h.home->selectedRoute(), c.routes.first());
-            auto* screen = qobject_cast<HomePlaceholderView*>(h.home->currentScreen());
+            auto* screen = qobject_cast<ui::PlaceholderView*>(h.home->currentScreen());
             ASSERT_NE(screen, nullptr);
-            EXPECT_EQ(screen->route(), c.routes.first());
+            EXPECT_EQ(screen->property("homePlaceholderRoute").toString(), c.routes.first());
         }
         users().logout();
         SetUp();
     }
     login("nadia");
     Home h;
-    EXPECT_EQ(qobject_cast<HomePlaceholderView*>(h.home->currentScreen())->title(), "Analytics & Reporting");
+    EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(h.home->currentScreen())->title(), "Analytics & Reporting");
+}
+
+// The home and the route table agree: an entry shows the placeholder only
+// when the route's own page is the page of a screen still to come.
+TEST_F(DesktopHomeTest, EveryEntryWithABuiltScreenOpensThatScreen)
+{
+    StoreFeatures::set({.pos = true, .hr = true, .delivery = true, .services = true, .facturation = true,
+                        .zakat = true});
+    login("nadia");
+    Home h;
+    ASSERT_TRUE(h.ready);
+    ASSERT_EQ(h.home->navigationItems().size(), 21);
+    AppNavigator* navigator = h.app.navigator();
+    QStringList built;
+    for (const NavigationItem& item : h.home->navigationItems()) {
+        SCOPED_TRACE(item.route.toStdString());
+        navigator->pushNamed(item.route);
+        QWidget* routed = navigator->currentWidget();
+        ASSERT_NE(routed, nullptr);
+        const bool pending = qobject_cast<ui::PlaceholderView*>(routed) != nullptr;
+        const QByteArray routedClass = routed->metaObject()->className();
+        navigator->pop();
+
+        h.home->selectRoute(item.route);
+        ASSERT_EQ(h.home->selectedRoute(), item.route);
+        QWidget* screen = h.home->currentScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen, h.home->cachedScreen(item.route));
+        if (pending) {
+            EXPECT_NE(qobject_cast<ui::PlaceholderView*>(screen), nullptr);
+            EXPECT_EQ(screen->property("homePlaceholderRoute").toString(), item.route);
+        } else {
+            EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(screen), nullptr) << "a built screen shows the placeholder";
+            EXPECT_EQ(QByteArray(screen->metaObject()->className()), routedClass);
+            built << item.route;
+        }
+    }
+    EXPECT_TRUE(built.contains("/depots")) << built.join(' ').toStdString();
+    EXPECT_TRUE(built.contains("/production")) << built.join(' ').toStdString();
+
+    // Coming back to an entry shows the screen built the first time.
+    QWidget* depots = h.home->cachedScreen("/depots");
+    h.home->selectRoute("/analytics");
+    h.home->selectRoute("/depots");
+    EXPECT_EQ(h.home->currentScreen(), depots);
 }
 
 TEST_F(DesktopHomeTest, SwitchingThePointOfSaleOffHidesItsEntriesAndButtons)
@@ -316,7 +362,7 @@ TEST_F(DesktopHomeTest, ScreensAreBuiltOnceAndOutliveAChangeOfUser)
     home.selectRoute("/products");
     QWidget* products = home.currentScreen();
     ASSERT_NE(products, nullptr);
-    EXPECT_EQ(qobject_cast<HomePlaceholderView*>(products)->title(), "Product Management");
+    EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(products)->title(), "Product Management");
     home.sidebar()->tiles().at(11)->tapped();  // "/clients"
     EXPECT_EQ(home.selectedRoute(), "/clients");
     home.selectRoute("/products");
@@ -359,9 +405,9 @@ TEST_F(DesktopHomeTest, TheHeaderShowsTheUserTheTerminalAndTheFigures)
     EXPECT_EQ(home.sidebar()->userRole(), "admin");
 
     QTest::mouseClick(header->lowStockCard(), Qt::LeftButton);
-    auto* lowStock = qobject_cast<HomePlaceholderView*>(home.overlayPage());
+    auto* lowStock = qobject_cast<ui::PlaceholderView*>(home.overlayPage());
     ASSERT_NE(lowStock, nullptr);
-    EXPECT_EQ(lowStock->route(), "/products");
+    EXPECT_EQ(lowStock->property("homePlaceholderRoute").toString(), "/products");
     ASSERT_NE(lowStock->backButton(), nullptr);
     lowStock->backButton()->click();
     EXPECT_EQ(home.overlayPage(), nullptr);
@@ -387,7 +433,7 @@ TEST_F(DesktopHomeTest, AFailedTerminalLookupIsReportedAndHidesTheTerminal)
     ASSERT_TRUE(h.ready);
     EXPECT_EQ(h.home->posTerminalName(), "Error");
     EXPECT_EQ(h.home->header()->terminalText(), "");
-    const QList<QLabel*> bars = h.home->findChildren<QLabel*>("messageBar");
+    const QList<ui::MessageBar*> bars = h.home->findChildren<ui::MessageBar*>("messageBar");
     ASSERT_EQ(bars.size(), 1);
     EXPECT_TRUE(bars.first()->text().startsWith("Failed to load POS terminal: ")) << bars.first()->text().toStdString();
 }

@@ -7,7 +7,7 @@
 #include "core/services/store_logo_service.h"
 #include "features/onboarding/services/onboarding_service.h"
 #include "features/onboarding/widgets/feature_toggle_tile.h"
-#include "features/onboarding/widgets/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "features/onboarding/widgets/onboarding_bars.h"
 #include "features/onboarding/widgets/onboarding_pages.h"
 #include "features/onboarding/widgets/onboarding_sidebar.h"
@@ -175,7 +175,7 @@ TEST_F(OnboardingScreenTest, FinishingTheWizardSavesTheProfileTheSwitchesAndTheL
     EXPECT_FALSE(OnboardingScreen::shouldShow());
 }
 
-TEST_F(OnboardingScreenTest, ALaterTerminalStartsFromTheStoredProfileAndSkipsWithoutWriting)
+TEST_F(OnboardingScreenTest, ALaterTerminalStartsFromTheStoredProfileAndSkipsKeepingOnlyItsSwitches)
 {
     connection()->execute(QStringLiteral(
         "UPDATE store_details SET store_name = 'Atlas', nif = '42', wilaya = 'Oran', tva_facture = 9.5, "
@@ -191,13 +191,16 @@ TEST_F(OnboardingScreenTest, ALaterTerminalStartsFromTheStoredProfileAndSkipsWit
     ASSERT_TRUE(waitFor([&] { return screen.answers().wilaya.has_value(); }, 10000));
     EXPECT_EQ(screen.answers().wilaya->name, "Oran");
 
+    click(screen.welcomePage()->tile("delivery"));  // this PC also delivers
     bool finished = false;
     QObject::connect(&screen, &OnboardingScreen::finished, [&] { finished = true; });
     screen.topBar()->skipButton()->click();
     ASSERT_TRUE(waitFor([&] { return finished; }, 10000));
 
     EXPECT_EQ(row(), before);
-    for (const QString& module : kModules) EXPECT_FALSE(prefs().getBool(StoreFeatures::preferenceKey(module)).has_value());
+    EXPECT_EQ(prefs().getBool("feature_delivery"), std::optional<bool>(true));
+    EXPECT_EQ(prefs().getBool("feature_pos"), std::optional<bool>(true));
+    EXPECT_EQ(prefs().getBool("feature_zakat"), std::optional<bool>(false));
     EXPECT_FALSE(OnboardingScreen::shouldShow());
 }
 
@@ -221,10 +224,10 @@ TEST_F(OnboardingScreenTest, AFailedSaveShowsTheErrorAndKeepsTheWizardOpen)
     screen.bottomBar()->skipButton()->click();
 
     ASSERT_TRUE(waitFor([&] { return !screen.isSaving(); }, 10000));
-    OnboardingMessageBar* bar = OnboardingMessageBar::current(&screen);
+    ui::MessageBar* bar = ui::MessageBar::current(&screen);
     ASSERT_TRUE(bar);
     EXPECT_TRUE(bar->text().startsWith("Error saving: ")) << bar->text().toStdString();
-    EXPECT_EQ(bar->kind(), OnboardingMessageBar::Kind::Error);
+    EXPECT_EQ(bar->kind(), ui::MessageBar::Kind::Error);
     EXPECT_FALSE(finished);
     EXPECT_EQ(screen.currentStep(), 1);
     EXPECT_EQ(screen.storeInfoPage()->name->text(), "Atlas");

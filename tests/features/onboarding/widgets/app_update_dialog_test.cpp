@@ -2,7 +2,7 @@
 
 #include "core/config/installation_settings.h"
 #include "features/onboarding/services/update_checker.h"
-#include "features/onboarding/widgets/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "support/local_http_server.h"
 #include "support/wait_for.h"
 
@@ -48,19 +48,19 @@ protected:
 
 TEST_F(AppUpdateDialogTest, TheManualCheckReportsEveryOutcome)
 {
-    struct Case { int status; QByteArray version; const char* message; OnboardingMessageBar::Kind kind; };
+    struct Case { int status; QByteArray version; const char* message; ui::MessageBar::Kind kind; };
     const Case cases[] = {
-        {200, "2.9.9", "✓ You're up to date (v2.9.9)", OnboardingMessageBar::Kind::Success},
-        {200, "2.9.8", "✓ You're up to date (v2.9.9)", OnboardingMessageBar::Kind::Success},
-        {404, "", "Unable to check for updates. Please check your internet connection.", OnboardingMessageBar::Kind::Warning},
+        {200, "2.9.9", "✓ You're up to date (v2.9.9)", ui::MessageBar::Kind::Success},
+        {200, "2.9.8", "✓ You're up to date (v2.9.9)", ui::MessageBar::Kind::Success},
+        {404, "", "Unable to check for updates. Please check your internet connection.", ui::MessageBar::Kind::Warning},
     };
     for (const Case& c : cases) {
         answer(c.status, c.version);
         checkForUpdate(&window);
-        ASSERT_EQ(OnboardingMessageBar::current(&window)->text(), "Checking for updates...");
-        ASSERT_TRUE(waitFor([&] { return OnboardingMessageBar::current(&window)->text() != "Checking for updates..."; }, 10000));
-        EXPECT_EQ(OnboardingMessageBar::current(&window)->text(), QString::fromUtf8(c.message));
-        EXPECT_EQ(OnboardingMessageBar::current(&window)->kind(), c.kind);
+        ASSERT_EQ(ui::MessageBar::current(&window)->text(), "Checking for updates...");
+        ASSERT_TRUE(waitFor([&] { return ui::MessageBar::current(&window)->text() != "Checking for updates..."; }, 10000));
+        EXPECT_EQ(ui::MessageBar::current(&window)->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(ui::MessageBar::current(&window)->kind(), c.kind);
         EXPECT_FALSE(dialog());
     }
 
@@ -79,7 +79,7 @@ TEST_F(AppUpdateDialogTest, TheSilentCheckOffersOnlyANewerRelease)
     ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }, 10000));
     waitFor([] { return false; }, 200);
     EXPECT_FALSE(dialog());
-    EXPECT_FALSE(OnboardingMessageBar::current(&window));
+    EXPECT_FALSE(ui::MessageBar::current(&window));
 
     answer(200, "3.0.1");
     checkForUpdateSilent(&window);

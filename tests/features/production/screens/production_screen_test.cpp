@@ -1,9 +1,11 @@
 #include "app/app_providers.h"
+#include "core/l10n/app_localizations.h"
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/product/catalogue_test_support.h"
 #include "features/product/controllers/product_controller.h"
+#include "features/production/production_test_support.h"
 #include "features/production/screens/production_screen.h"
 
 #include <QApplication>
@@ -11,6 +13,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,9 +51,10 @@ protected:
         flour = add("Flour", "kg", true, 6);
         bread = add("Bread", "pcs", false, 0);
         screen.provider().load(depot);
+        settle(screen.provider());
         Product flourProduct = screen.provider().rawMaterialCandidates().first();
-        ASSERT_FALSE(screen.provider().createRecipe("RC-1", "Pain", screen.provider().finishedProductCandidates().first(),
-                                                    10, "Four", 0, 0, 0, "", {{flourProduct, 2, 0, ""}}));
+        ASSERT_FALSE(settle(screen.provider().createRecipe("RC-1", "Pain", screen.provider().finishedProductCandidates().first(),
+                                                    10, "Four", 0, 0, 0, "", {{flourProduct, 2, 0, ""}})));
     }
 
     // Runs each step on the next dialog the screen opens.
@@ -101,7 +106,7 @@ TEST_F(ProductionScreenTest, ARecipeAnOrderAndItsCompletionThroughTheDialogs)
 
     ProductionScreen screen;
     screen.resize(1200, 800);
-    processEvents();
+    settle(screen.provider());
     ASSERT_EQ(screen.provider().products().size(), 2);
 
     std::deque<std::function<void(QWidget*)>> steps;
@@ -118,7 +123,7 @@ TEST_F(ProductionScreenTest, ARecipeAnOrderAndItsCompletionThroughTheDialogs)
         w->findChild<QLineEdit*>("labor")->setText("50");
         w->findChild<QPushButton*>("addMaterial")->click();
         EXPECT_TRUE(w->findChild<QPushButton*>("save")->isEnabled());
-        static_cast<QDialog*>(w)->accept();
+        w->findChild<QPushButton*>("save")->click();
     });
     steps.push_back([](QWidget* w) {  // the material
         w->findChild<QLineEdit*>("perBatch")->setText("2");
@@ -134,7 +139,7 @@ TEST_F(ProductionScreenTest, ARecipeAnOrderAndItsCompletionThroughTheDialogs)
         w->findChild<QLineEdit*>("planned")->setText("25");
         EXPECT_EQ(w->findChild<QLabel*>("pill")->text(), "Ready to produce");
         w->grab().save("/tmp/quill-production-order.png");
-        static_cast<QDialog*>(w)->accept();
+        w->findChild<QPushButton*>("create")->click();
     });
     screen.showOrderDialog();
     ASSERT_EQ(screen.provider().orders().size(), 1);
@@ -143,7 +148,7 @@ TEST_F(ProductionScreenTest, ARecipeAnOrderAndItsCompletionThroughTheDialogs)
 
     steps.push_back([](QWidget* w) {
         w->findChild<QLineEdit*>("produced")->setText("25");
-        static_cast<QDialog*>(w)->accept();
+        w->findChild<QPushButton*>("confirm")->click();
     });
     screen.completeOrder(order);
     EXPECT_NEAR(depotStock(flourId, depot), 0.75, 1e-9);
@@ -157,6 +162,21 @@ TEST_F(ProductionScreenTest, ARecipeAnOrderAndItsCompletionThroughTheDialogs)
         screen.tabs()->setCurrentIndex(tab);
         screen.grab().save(QString("/tmp/quill-production-%1.png").arg(tab));
     }
+    // The same four tabs in Arabic, right to left.
+    AppLocalizations::setActive("ar");
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    {
+        ProductionScreen arabic;
+        arabic.resize(1200, 800);
+        settle(arabic.provider());
+        for (int tab = 0; tab < 4; ++tab) {
+            arabic.tabs()->setCurrentIndex(tab);
+            processEvents();
+            arabic.grab().save(QString("/tmp/quill-production-ar-%1.png").arg(tab));
+        }
+    }
+    AppLocalizations::setActive("en");
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(ProductionScreenTest, OrderButtonsFollowStatusAndPermission)
@@ -168,22 +188,40 @@ TEST_F(ProductionScreenTest, OrderButtonsFollowStatusAndPermission)
         {"draft", true}, {"ready", true}, {"blocked", true}, {"in_progress", true}, {"completed", false}, {"cancelled", false},
     };
     for (const auto& c : cases) {
-        ASSERT_FALSE(screen.provider().createOrder("", recipe, 10));
+        ASSERT_FALSE(settle(screen.provider().createOrder("", recipe, 10)));
         sql("UPDATE production_orders SET status = @s WHERE id = (SELECT max(id) FROM production_orders)", {{"s", c.status}});
     }
     screen.provider().load(depot);
+        settle(screen.provider());
+    screen.resize(1200, 900);
+    screen.show();
+    screen.tabs()->setCurrentIndex(1);
     processEvents();
-    for (const ProductionOrder& o : screen.provider().orders()) {
-        const auto* button = screen.findChild<QPushButton*>("complete-" + o.number);
-        ASSERT_TRUE(button) << o.number.toStdString();
-        const auto dbStatus = ProductionOrderStatusX::dbValue(o.status);
+    // Each card's Complete button: a click opens the completion dialog only
+    // for an order that is still open.
+    QListView* orders = screen.list(1);
+    ASSERT_EQ(orders->model()->rowCount(), 6);
+    int opened = 0;
+    QObject::connect(&screen, &ProductionScreen::dialogOpened, &screen, [&](QWidget* dialog) {
+        ++opened;
+        QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->reject(); });
+    });
+    for (int row = 0; row < orders->model()->rowCount(); ++row) {
+        orders->scrollTo(orders->model()->index(row, 0));
+        processEvents();
+        const QString status = orders->model()->index(row, 0).data(ProductionListModel::StateRole).toString();
+        const QRect button = screen.cardButtonRect(1, row);
+        ASSERT_FALSE(button.isEmpty()) << status.toStdString();
+        const int before = opened;
+        QTest::mouseClick(orders->viewport(), Qt::LeftButton, {}, button.center());
+        processEvents();
         for (const auto& c : cases) {
-            if (dbStatus == c.status) {
-                EXPECT_EQ(button->isEnabled(), c.enabled) << c.status;
+            if (status == c.status) {
+                EXPECT_EQ(opened - before, c.enabled ? 1 : 0) << c.status;
             }
         }
     }
-    EXPECT_TRUE(screen.findChild<QPushButton*>("produce-RC-1"));
+    EXPECT_FALSE(screen.cardButtonRect(0, 0).isEmpty()) << "Produce";
     for (const char* name : {"newRecipe", "newOrder", "floatingOrder"})
         EXPECT_FALSE(screen.findChild<QPushButton*>(name)->isHidden()) << name;
 
@@ -192,14 +230,13 @@ TEST_F(ProductionScreenTest, OrderButtonsFollowStatusAndPermission)
     ASSERT_FALSE(AppPermissionService::canAdjustInventory(AppProviders::instance().userProvider().currentUser()));
     ProductionScreen restricted;
     restricted.provider().load(depot);
-    processEvents();
+        settle(restricted.provider());
+    settle(restricted.provider());
     ASSERT_EQ(restricted.provider().orders().size(), 6);
     for (const char* name : {"newRecipe", "newOrder", "floatingOrder"})
         EXPECT_TRUE(restricted.findChild<QPushButton*>(name)->isHidden()) << name;
-    for (const QPushButton* b : restricted.findChildren<QPushButton*>()) {
-        EXPECT_FALSE(b->objectName().startsWith("complete-") || b->objectName().startsWith("produce-"))
-            << b->objectName().toStdString();
-    }
+    for (int row = 0; row < 6; ++row) EXPECT_TRUE(restricted.cardButtonRect(1, row).isEmpty());
+    EXPECT_TRUE(restricted.cardButtonRect(0, 0).isEmpty());
     EXPECT_EQ(restricted.tabs()->count(), 4);
 }
 
@@ -214,7 +251,7 @@ TEST_F(ProductionScreenTest, AShortOrderIsCreatedBlockedAndItsCompletionFailsOnA
         EXPECT_EQ(w->findChild<QLabel*>("pill")->text(), "Blocked by material shortage");
         EXPECT_TRUE(w->findChild<QLabel*>("short"));
         EXPECT_TRUE(w->findChild<QPushButton*>("create")->isEnabled());
-        static_cast<QDialog*>(w)->accept();
+        w->findChild<QPushButton*>("create")->click();
     });
     screen.showOrderDialog();
     ASSERT_EQ(screen.provider().orders().size(), 1);
@@ -223,7 +260,7 @@ TEST_F(ProductionScreenTest, AShortOrderIsCreatedBlockedAndItsCompletionFailsOnA
     ASSERT_TRUE(lastBar(screen));
     EXPECT_EQ(lastBar(screen)->property("barColour").toString(), "#2563eb");
 
-    steps.push_back([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    steps.push_back([](QWidget* w) { w->findChild<QPushButton*>("confirm")->click(); });
     screen.completeOrder(order);
     EXPECT_EQ(lastBar(screen)->property("barColour").toString(), "#dc2626");
     EXPECT_TRUE(lastBar(screen)->text().contains("Flour")) << lastBar(screen)->text().toStdString();
@@ -245,7 +282,7 @@ TEST_F(ProductionScreenTest, DialogNumberFieldsTakeTheirDefaultsOrAreRefused)
             w->findChild<QLineEdit*>("name")->setText(QString("Out ") + c.typed);
             w->findChild<QLineEdit*>("output")->setText(c.typed);
             w->findChild<QPushButton*>("addMaterial")->click();
-            static_cast<QDialog*>(w)->accept();
+            w->findChild<QPushButton*>("save")->click();
         });
         steps.push_back([](QWidget* w) {
             w->findChild<QLineEdit*>("perBatch")->setText("x");  // a line of quantity 0 is accepted
@@ -268,19 +305,19 @@ TEST_F(ProductionScreenTest, DialogNumberFieldsTakeTheirDefaultsOrAreRefused)
     for (const ProductionRecipe& r : screen.provider().recipes()) {
         if (r.code == "RC-1") pain = r;
     }
-    ASSERT_FALSE(screen.provider().createOrder("", pain, 1));
+    ASSERT_FALSE(settle(screen.provider().createOrder("", pain, 1)));
     const ProductionOrder order = screen.provider().orders().first();
     QLabel* before = lastBar(screen);
     steps.push_back([](QWidget* w) {
         w->findChild<QLineEdit*>("produced")->setText("lots");
-        static_cast<QDialog*>(w)->accept();
+        w->findChild<QPushButton*>("confirm")->click();
     });
     screen.completeOrder(order);
     EXPECT_EQ(lastBar(screen), before);
     EXPECT_EQ(screen.provider().orders().first().status, ProductionOrderStatus::ready);
     steps.push_back([](QWidget* w) {
         w->findChild<QLineEdit*>("produced")->setText("0");
-        static_cast<QDialog*>(w)->accept();
+        w->findChild<QPushButton*>("confirm")->click();
     });
     screen.completeOrder(order);
     EXPECT_NE(lastBar(screen), before);
@@ -294,12 +331,12 @@ TEST_F(ProductionScreenTest, MaterialAtItsAlertLevelShowsTheWarningBadge)
     add("Salt", "kg", true, 3, 2);
     ProductionScreen screen;
     screen.provider().load(depot);
-    processEvents();
+        settle(screen.provider());
     std::map<QString, QString> badges;
-    for (const Product& p : screen.provider().rawMaterialsForTab()) {
-        const QWidget* row = screen.findChild<QWidget*>(QString("material-%1").arg(p.id));
-        ASSERT_TRUE(row);
-        badges[p.name] = row->findChild<QWidget*>("lowStock") ? "low" : "ok";
+    const QAbstractItemModel* materials = screen.list(2)->model();
+    for (int row = 0; row < materials->rowCount(); ++row) {
+        const QModelIndex i = materials->index(row, 0);
+        badges[i.data().toString()] = i.data(ProductionListModel::StateRole).toBool() ? "low" : "ok";
     }
     EXPECT_EQ(badges, (std::map<QString, QString>{{"Salt", "ok"}, {"Sugar", "low"}}));
 }

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace quill {
+
+// The object that carries continuations to the UI thread. It outlives every
+// holder and screen; a continuation checks that its own object still lives
+// (Qt's own context argument asserts when the context dies first).
+inline QObject* uiThread()
+{
+    return QCoreApplication::instance();
+}
+
+// The failure of a continuation whose holder or screen is gone.
+class Gone : public std::runtime_error
+{
+public:
+    Gone() : std::runtime_error("The screen or holder that asked is gone") {}
+};
+
+// Runs `work` on the worker pool (where DatabaseHelper gives it the thread's
+// own connection). The future fails with the very exception `work` threw;
+// QtConcurrent alone would hand it on wrapped in a QUnhandledException.
+template <typename F>
+auto runOnWorker(F&& work)
+{
+    using T = std::invoke_result_t<std::decay_t<F>&>;
+    if constexpr (std::is_void_v<T>) {
+        return QtConcurrent::run([work = std::forward<F>(work)]() mutable -> std::exception_ptr {
+                   try {
+                       work();
+                       return nullptr;
+                   } catch (...) {
+                       return std::current_exception();
+                   }
+               })
+            .then([](std::exception_ptr failure) {
+                if (failure) std::rethrow_exception(failure);
+            });
+    } else {
+        struct Outcome
+        {
+            std::optional<T> value;
+            std::exception_ptr failure;
+        };
+        return QtConcurrent::run([work = std::forward<F>(work)]() mutable {
+                   Outcome outcome;
+                   try {
+                       outcome.value.emplace(work());
+                   } catch (...) {
+                       outcome.failure = std::current_exception();
+                   }
+                   return outcome;
+               })
+            .then([](Outcome outcome) -> T {
+                if (outcome.failure) std::rethrow_exception(outcome.failure);
+                return std::move(*outcome.value);
+            });
+    }
+}
+
+// The exception a finished future failed with, or none.
+template <typename T>
+std::exception_ptr failureOf(QFuture<T> future)
+{
+    try {
+        future.waitForFinished();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// The text of a failure, as the screens show it.
+inline QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Unknown error");
+}
+
+}  // namespace quill
