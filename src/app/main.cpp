@@ -65,6 +65,10 @@ void finishStartup(MyApp* app)
 
 int main(int argc, char** argv)
 {
+    // Without TZ every local-time conversion looks the zone up again, which
+    // adds most of a second to reading a long list of dated rows; naming the
+    // system's zone file keeps the same zone and reads it once.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
     QuillApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     QApplication::setApplicationVersion(QStringLiteral(QUILL_APP_VERSION));

@@ -16,6 +16,7 @@
 #include "features/onboarding/screens/onboarding_screen.h"
 #include "features/onboarding/services/onboarding_service.h"
 #include "features/onboarding/widgets/app_update_dialog.h"
+#include "features/pos/providers/pos_provider.h"
 #include "features/product/providers/product_provider.h"
 #include "ui/routing/app_router.h"
 #include "ui/routing/current_terminal.h"
@@ -25,6 +26,7 @@
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/placeholder_view.h"
 
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -239,14 +241,24 @@ void DesktopHomeScreen::runStartup()
 
 void DesktopHomeScreen::loadPosTerminalName()
 {
-    try {
-        posTerminalName_ = PosTerminalName::load(CurrentTerminal::id());
-    } catch (const std::exception& error) {
-        posTerminalName_ = QStringLiteral("Error");
-        ui::MessageBar::show(this, QStringLiteral("Failed to load POS terminal: ") + QString::fromUtf8(error.what()),
-                             ui::MessageBar::Kind::Error);
-    }
-    refreshHeader();
+    // The terminals are read on a worker; the watcher goes with the screen,
+    // so an answer arriving after it closed is dropped.
+    const std::optional<qint64> terminalId = CurrentTerminal::id();
+    PosProvider& terminals = AppProviders::instance().posProvider();
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, terminalId, &terminals] {
+        watcher->deleteLater();
+        try {
+            if (const auto& error = terminals.error()) throw std::runtime_error(error->toStdString());
+            posTerminalName_ = PosTerminalName::from(terminals.posTerminals(), terminalId);
+        } catch (const std::exception& error) {
+            posTerminalName_ = QStringLiteral("Error");
+            ui::MessageBar::show(this, QStringLiteral("Failed to load POS terminal: ") + QString::fromUtf8(error.what()),
+                                 ui::MessageBar::Kind::Error);
+        }
+        refreshHeader();
+    });
+    watcher->setFuture(terminals.loadPosTerminals());
 }
 
 void DesktopHomeScreen::prepareNotificationService()

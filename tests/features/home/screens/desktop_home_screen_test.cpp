@@ -13,6 +13,7 @@
 #include "features/onboarding/services/onboarding_service.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 #include "ui/routing/current_terminal.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
@@ -391,6 +392,8 @@ TEST_F(DesktopHomeTest, TheHeaderShowsTheUserTheTerminalAndTheFigures)
     ASSERT_TRUE(h.ready);
     DesktopHomeScreen& home = *h.home;
     HomeHeader* header = home.header();
+    // The terminal's name is read on a worker.
+    ASSERT_TRUE(waitFor([&] { return home.posTerminalName().has_value(); }));
     EXPECT_EQ(home.currentDepotId().value_or(1), 1);
     EXPECT_EQ(header->userName(), "nadia");
     EXPECT_EQ(header->roleText(), "Admin");
@@ -431,6 +434,7 @@ TEST_F(DesktopHomeTest, AFailedTerminalLookupIsReportedAndHidesTheTerminal)
     login("nadia");
     Home h;
     ASSERT_TRUE(h.ready);
+    ASSERT_TRUE(waitFor([&] { return h.home->posTerminalName().has_value(); }));
     EXPECT_EQ(h.home->posTerminalName(), "Error");
     EXPECT_EQ(h.home->header()->terminalText(), "");
     const QList<ui::MessageBar*> bars = h.home->findChildren<ui::MessageBar*>("messageBar");
