@@ -46,6 +46,10 @@ Adjusted adjustInTransaction(const DepotScope& scope, qint64 productId, const QS
     if (!(quantity > 0)) fail(QStringLiteral("Quantity must be positive"));
     auto connection = DatabaseHelper::getConnection();
     return connection->transaction([&](PgConnection& c) {
+        // The product row first, as every stock write takes it: two
+        // terminals then queue instead of deadlocking on the warehouse rows.
+        c.execute(QStringLiteral("SELECT 1 FROM products WHERE id = @id FOR NO KEY UPDATE"),
+                  {{QStringLiteral("id"), productId}});
         const auto product = ProductController().getProductById(productId, scope, &c);
         if (!product) fail(QStringLiteral("Product %1 not found").arg(productId));
         const double pieces = product->stockPieces(level, quantity);
