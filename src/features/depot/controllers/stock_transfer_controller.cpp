@@ -2,33 +2,10 @@
 
 #include "core/database/database_helper.h"
 #include "core/services/online_sync/supabase_crud_mirror.h"
+#include "features/product/controllers/product_controller.h"
 #include "features/product/models/product.h"
 
 #include <stdexcept>
-
-namespace {
-
-// Takes the product row before any warehouse row, as every stock writer
-// does, so that opposite transfers of one product queue instead of
-// deadlocking; reads only what the conversion into pieces needs.
-std::optional<Product> lockProduct(PgConnection& c, qint64 productId)
-{
-    const QueryResult rows = c.execute(
-        QStringLiteral("SELECT p.is_weighted, ARRAY(SELECT l.quantity_per_group FROM collisage_levels l "
-                       "WHERE l.product_id = p.id ORDER BY l.level) AS factors "
-                       "FROM products p WHERE p.id = @product_id FOR NO KEY UPDATE"),
-        {{QStringLiteral("product_id"), productId}});
-    if (rows.isEmpty()) return std::nullopt;
-    const QVariantMap row = rows.first();
-    Product product;
-    product.id = productId;
-    product.isWeighted = row.value(QStringLiteral("is_weighted")).toBool();
-    for (const QVariant& factor : row.value(QStringLiteral("factors")).toList())
-        product.collisage << QVariantMap{{QStringLiteral("quantityPerGroup"), factor}};
-    return product;
-}
-
-}  // namespace
 
 std::shared_ptr<PgConnection> StockTransferController::getConnection()
 {
@@ -43,7 +20,7 @@ void StockTransferController::transferStock(const DepotScope& context, qint64 pr
     struct Ids { QVariant transfer; QVariantList history; };
     auto connection = getConnection();
     const Ids ids = connection->transaction([&](PgConnection& c) {
-        const auto product = lockProduct(c, productId);
+        const auto product = ProductController::lockForStockWrite(c, productId);
         if (!product) throw std::runtime_error("Product not found");
         const double pieces = product->stockPieces(unitLevel, quantity);
         const QVariantMap source{{QStringLiteral("product_id"), productId}, {QStringLiteral("depot_id"), fromDepotId},

@@ -978,7 +978,9 @@ void DepotDetailsScreen::assignUser()
     }
     const QString done = tr3("Utilisateur affecté au dépôt", "User assigned to the depot", "تم تعيين المستخدم للمستودع");
     loadStaff().then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
-            if (!alive) throw quill::Gone(); showSuccess(done); });
+            if (!alive) throw quill::Gone();
+            showSuccess(done);
+        });
 }
 
 void DepotDetailsScreen::removeUser(const User& user)
@@ -1045,7 +1047,9 @@ void DepotDetailsScreen::openTransferSheet(const Product& product)
                                  .arg(depotui::qty(quantity), name);
         return products().transferStock(&depots(), depot_.id, level, product.id, quantity, target, user->id)
             .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
-            if (!alive) throw quill::Gone(); showSuccess(done); });
+            if (!alive) throw quill::Gone();
+            showSuccess(done);
+        });
     }, this);
     emit sheetOpened(&sheet);
     sheet.exec();

@@ -52,6 +52,12 @@ public:
     // result below 0. The stock state holder's adjustment runs through it.
     void adjustStock(qint64 productId, const QString& changeType, const QString& description, qint64 depotId,
                      double quantity, int level = 0);
+    // Every stock write takes the product row first, so that writers of one
+    // product queue on it instead of deadlocking on its warehouse rows (the
+    // total's trigger takes the product row after a warehouse row). Reads
+    // only what the quantity conversion needs: the weighed flag and the level
+    // factors in level order. None when the product does not exist.
+    static std::optional<Product> lockForStockWrite(PgConnection& c, qint64 productId);
 
     // Search and barcode lookup. The search never fails on a statement error
     // (it logs and returns nothing).

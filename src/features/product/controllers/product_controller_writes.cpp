@@ -55,27 +55,6 @@ QVariant nullableNumber(const QVariant& value)
     return (!value.isValid() || value.isNull()) ? QVariant() : QVariant(quill::d(value));
 }
 
-// Every stock write takes the product row first, so that writers of one
-// product queue on it instead of deadlocking on its warehouse rows (the
-// total's trigger takes the product row after a warehouse row). Reads only
-// what the quantity conversion needs: the weighed flag and the level factors
-// in level order.
-std::optional<Product> lockForStockWrite(PgConnection& c, qint64 productId)
-{
-    const QueryResult rows = c.execute(
-        QStringLiteral("SELECT p.is_weighted, ARRAY(SELECT l.quantity_per_group FROM collisage_levels l "
-                       "WHERE l.product_id = p.id ORDER BY l.level) AS factors "
-                       "FROM products p WHERE p.id = @product_id FOR NO KEY UPDATE"),
-        {{QStringLiteral("product_id"), productId}});
-    if (rows.isEmpty()) return std::nullopt;
-    const QVariantMap row = rows.first();
-    Product product;
-    product.id = productId;
-    product.isWeighted = row.value(QStringLiteral("is_weighted")).toBool();
-    for (const QVariant& factor : row.value(QStringLiteral("factors")).toList())
-        product.collisage << QVariantMap{{QStringLiteral("quantityPerGroup"), factor}};
-    return product;
-}
 
 // Inserts rows of `columns` in one statement, in list order; each row gives
 // the values of the columns in order.
@@ -99,6 +78,23 @@ void insertRows(PgConnection& c, const QString& table, const QStringList& column
 }
 
 }  // namespace
+
+std::optional<Product> ProductController::lockForStockWrite(PgConnection& c, qint64 productId)
+{
+    const QueryResult rows = c.execute(
+        QStringLiteral("SELECT p.is_weighted, ARRAY(SELECT l.quantity_per_group FROM collisage_levels l "
+                       "WHERE l.product_id = p.id ORDER BY l.level) AS factors "
+                       "FROM products p WHERE p.id = @product_id FOR NO KEY UPDATE"),
+        {{QStringLiteral("product_id"), productId}});
+    if (rows.isEmpty()) return std::nullopt;
+    const QVariantMap row = rows.first();
+    Product product;
+    product.id = productId;
+    product.isWeighted = row.value(QStringLiteral("is_weighted")).toBool();
+    for (const QVariant& factor : row.value(QStringLiteral("factors")).toList())
+        product.collisage << QVariantMap{{QStringLiteral("quantityPerGroup"), factor}};
+    return product;
+}
 
 void ProductController::insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product)
 {

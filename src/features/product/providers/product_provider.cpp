@@ -33,66 +33,6 @@ std::optional<double> depotQuantity(qint64 productId, qint64 depotId)
     return quill::d(rows.first().value(QStringLiteral("quantity")));
 }
 
-struct Adjusted
-{
-    double quantity = 0;
-    QVariant historyId;
-};
-
-// A relative change of one warehouse row, with its history row, in one transaction.
-Adjusted adjustInTransaction(const DepotScope& scope, qint64 productId, const QString& changeType,
-                             const QString& description, qint64 depotId, double quantity, int level)
-{
-    if (!(quantity > 0)) fail(QStringLiteral("Quantity must be positive"));
-    auto connection = DatabaseHelper::getConnection();
-    return connection->transaction([&](PgConnection& c) {
-        // The product row first, as every stock write takes it: two
-        // terminals then queue instead of deadlocking on the warehouse rows.
-        c.execute(QStringLiteral("SELECT 1 FROM products WHERE id = @id FOR NO KEY UPDATE"),
-                  {{QStringLiteral("id"), productId}});
-        const auto product = ProductController().getProductById(productId, scope, &c);
-        if (!product) fail(QStringLiteral("Product %1 not found").arg(productId));
-        const double pieces = product->stockPieces(level, quantity);
-        const QVariantMap pair{{QStringLiteral("product_id"), productId}, {QStringLiteral("depot_id"), depotId}};
-        if (c.execute(QStringLiteral("SELECT 1 FROM product_depot_stock "
-                                     "WHERE product_id = @product_id AND depot_id = @depot_id"),
-                      pair).isEmpty()) {
-            c.execute(QStringLiteral("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                                     "VALUES (@product_id, @depot_id, 0)"),
-                      pair);
-        }
-        const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
-        const double change = removal ? -pieces : pieces;
-        QVariantMap params = pair;
-        params.insert(QStringLiteral("stock_change"), change);
-        const QueryResult updated = c.execute(
-            QStringLiteral("UPDATE product_depot_stock SET quantity = quantity + @stock_change "
-                           "WHERE product_id = @product_id AND depot_id = @depot_id RETURNING quantity"),
-            params);
-        if (updated.isEmpty())
-            fail(QStringLiteral("No stock entry for product %1 in depot %2")
-                     .arg(QString::number(productId), QString::number(depotId)));
-        Adjusted out;
-        out.quantity = updated.scalar().toDouble();
-        if (out.quantity < 0) {
-            fail(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
-                     .arg(QString::number(productId), QString::number(depotId), quill::textForm(out.quantity)));
-        }
-        out.historyId = c.execute(
-            QStringLiteral("INSERT INTO stock_history (product_id, change_type, quantity, unit_level, description, "
-                           "depot_id, change_date) VALUES (@product_id, @change_type, @quantity, @unit_level, "
-                           "@description, @depot_id, @change_date) RETURNING id"),
-            {{QStringLiteral("product_id"), productId},
-             {QStringLiteral("change_type"), changeType},
-             {QStringLiteral("quantity"), change},
-             {QStringLiteral("unit_level"), level},
-             {QStringLiteral("description"), description},
-             {QStringLiteral("depot_id"), depotId},
-             {QStringLiteral("change_date"), QDateTime::currentDateTime()}}).scalar();
-        return out;
-    });
-}
-
 }  // namespace
 
 ProductProvider::ProductProvider(QObject* parent) : QObject(parent)
@@ -418,19 +358,14 @@ QFuture<bool> ProductProvider::toggleFavorable(const DepotProvider* context, con
 
 // ------------------------------------------------------------------- stock
 
-QFuture<void> ProductProvider::adjustStock(const DepotProvider* context, qint64 productId, const QString& changeType,
+QFuture<void> ProductProvider::adjustStock(const DepotProvider* /*context*/, qint64 productId, const QString& changeType,
                                            const QString& description, qint64 depotId, double quantity, int level)
 {
-    const DepotScope scope = scopeOf(context);
     error_.reset();
     return quill::runOnWorker([=] {
-               const Adjusted adjusted =
-                   adjustInTransaction(scope, productId, changeType, description, depotId, quantity, level);
-               SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
-               if (!adjusted.historyId.isNull())
-                   SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"),
-                                                                             adjusted.historyId.toLongLong());
-               return adjusted.quantity;
+               if (!(quantity > 0)) fail(QStringLiteral("Quantity must be positive"));
+               ProductController().adjustStock(productId, changeType, description, depotId, quantity, level);
+               return depotQuantity(productId, depotId).value_or(0.0);
            })
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), productId, depotId](QFuture<double> done) {
             if (!alive) throw quill::Gone();
