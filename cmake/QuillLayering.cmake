@@ -7,7 +7,7 @@
 # project header that needs one. A source also follows its own header.
 set(_QUILL_DISPLAY_MODULES
   QtGui QtWidgets QtPrintSupport QtSvg QtSvgWidgets QtCharts QtMultimedia
-  QtMultimediaWidgets QtOpenGL QtOpenGLWidgets)
+  QtMultimediaWidgets QtOpenGL QtOpenGLWidgets QtPdf QtPdfWidgets)
 
 function(_quill_qt_display_dirs out)
   set(dirs)

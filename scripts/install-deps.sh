@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev libgl-dev
   libpq-dev libssl-dev libzint-dev libgtest-dev
   postgresql-15 postgresql-client-15
   fonts-noto-core fonts-dejavu-core
