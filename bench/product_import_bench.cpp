@@ -107,11 +107,16 @@ int main(int argc, char** argv)
         QTextStream(stdout) << QStringLiteral("# %1 rows, %2 reports, peak memory %3 MiB before the import\n")
                                    .arg(rows).arg(reports).arg(memoryBefore, 0, 'f', 1);
 
-        // The floor: the same rows in one transaction, one INSERT for the
-        // products and one for their stock rows.
+        // The floor: the same rows in one transaction, one INSERT ... SELECT
+        // for the products (each with its total) and one for their stock
+        // rows, the total's trigger kept out as the import keeps it out.
+        // The table is analysed after the truncation so that the planner
+        // does not take it for empty while it fills.
         c->execute(QStringLiteral("TRUNCATE products RESTART IDENTITY CASCADE"));
+        c->execute(QStringLiteral("ANALYZE products"));
         const double bare = bench::time(1, [&](int) {
             c->transaction([&](PgConnection& t) {
+                t.execute(QStringLiteral("SELECT set_config('quillmark.stock_totals', 'kept', true)"));
                 t.execute(QStringLiteral(
                               "INSERT INTO products (sku, reference, name, description, barcode, category_id, "
                               "purchase_price, selling_price, stock_quantity, min_stock_alert, unit_type, brand, "

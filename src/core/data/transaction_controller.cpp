@@ -180,6 +180,7 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.9.6"), QStringLiteral("assets/data/migrate_2.9.5_to_2.9.6.sql")},
         {QStringLiteral("2.9.7"), QStringLiteral("assets/data/migrate_2.9.6_to_2.9.7.sql")},
         {QStringLiteral("2.9.8"), QStringLiteral("assets/data/migrate_2.9.7_to_2.9.8.sql")},
+        {QStringLiteral("2.9.9"), QStringLiteral("assets/data/migrate_2.9.8_to_2.9.9.sql")},
     };
 }
 

@@ -342,10 +342,20 @@ std::shared_ptr<PgConnection> PgConnection::open(const ConnectionParams& params)
     const QByteArray user = params.username.toUtf8();
     const QByteArray password = params.password.toUtf8();
     const QByteArray timeout = QByteArray::number(params.connectTimeoutSeconds);
+    // The loopback server is reached in clear; any other host only over TLS
+    // with the authentication bound to the channel, so the password never
+    // crosses the network and a server asking for it in clear never gets it.
+    const QString h = params.host.trimmed().toLower();
+    const bool loopback = h.isEmpty() || h == QLatin1String("127.0.0.1") || h == QLatin1String("localhost")
+                          || h == QLatin1String("::1") || h.startsWith(QLatin1Char('/'));
     QVector<const char*> keys{"host", "port", "dbname", "user", "password", "sslmode",
                               "client_encoding"};
     QVector<const char*> values{host.constData(), port.constData(), db.constData(),
-                                user.constData(), password.constData(), "disable", "UTF8"};
+                                user.constData(), password.constData(), loopback ? "disable" : "require", "UTF8"};
+    if (!loopback) {
+        keys << "channel_binding";
+        values << "require";
+    }
     if (params.connectTimeoutSeconds > 0) {
         keys << "connect_timeout";
         values << timeout.constData();
@@ -389,6 +399,7 @@ void PgConnection::close()
         PQfinish(conn_);
         conn_ = nullptr;
     }
+    prepared_.clear();
 }
 
 bool PgConnection::inTransaction() const
@@ -427,6 +438,8 @@ SqlError PgConnection::lostConnectionError(const SqlError& cause)
 
 void PgConnection::reconnect()
 {
+    // A new session knows none of the statements the old one prepared.
+    prepared_.clear();
     PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
@@ -435,6 +448,16 @@ void PgConnection::reconnect()
 }
 
 QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params, int timeoutMs)
+{
+    return executeBound(sql, params, timeoutMs, false);
+}
+
+QueryResult PgConnection::executePrepared(const QString& sql, const QVariantMap& params)
+{
+    return executeBound(sql, params, 0, true);
+}
+
+QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& params, int timeoutMs, bool prepared)
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
     if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
@@ -476,9 +499,14 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
 
     const bool insideTransaction = inTransaction();
     try {
-        return run(text, bound, timeoutMs);
+        return run(text, bound, timeoutMs, prepared);
     } catch (const SqlError& error) {
-        if (!connectionLost()) throw;
+        if (!connectionLost()) {
+            // A statement prepared before a change of the tables it reads may
+            // no longer fit them; outside a transaction it is prepared anew.
+            if (!prepared || insideTransaction || error.sqlState() != QLatin1String("0A000")) throw;
+            return run(text, bound, timeoutMs, prepared);
+        }
         // Only a statement outside a transaction may run again: inside one,
         // the statements before it went with the connection.
         if (insideTransaction) {
@@ -488,14 +516,41 @@ QueryResult PgConnection::execute(const QString& sql, const QVariantMap& params,
     }
     reconnect();
     try {
-        return run(text, bound, timeoutMs);
+        return run(text, bound, timeoutMs, prepared);
     } catch (const SqlError& error) {
         if (connectionLost()) throw lostConnectionError(error);
         throw;
     }
 }
 
-QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs)
+QByteArray PgConnection::preparedName(const QByteArray& text, const QVector<pgcodec::Bound>& bound)
+{
+    QByteArray key = text;
+    key += '\0';
+    for (const pgcodec::Bound& b : bound) key += QByteArray::number(b.type) + ',';
+    const auto found = prepared_.constFind(key);
+    if (found != prepared_.constEnd()) return found.value();
+    // Callers pass fixed texts, so the set stays small; should it grow all
+    // the same, the session starts over rather than keep every plan.
+    if (prepared_.size() >= 256) {
+        PGresult* r = PQexec(conn_, "DEALLOCATE ALL");
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) throwResultError(r, conn_);
+        PQclear(r);
+        prepared_.clear();
+    }
+    const QByteArray name = "quill_" + QByteArray::number(nextPrepared_++);
+    QVector<unsigned int> types(bound.size());
+    for (qsizetype k = 0; k < bound.size(); ++k) types[k] = bound[k].type;
+    PGresult* r = PQprepare(conn_, name.constData(), text.constData(), int(bound.size()), types.constData());
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) throwResultError(r, conn_);
+    PQclear(r);
+    prepared_.insert(key, name);
+    return name;
+}
+
+QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs,
+                              bool prepared)
 {
     const int count = int(bound.size());
     QVector<unsigned int> types(count);
@@ -509,8 +564,14 @@ QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bou
         formats[k] = bound[k].binary ? 1 : 0;
     }
 
-    if (!PQsendQueryParams(conn_, text.constData(), count, types.constData(), values.constData(),
-                           lengths.constData(), formats.constData(), 0)) {
+    QByteArray name;
+    if (prepared) name = preparedName(text, bound);
+    const int sent = prepared
+                         ? PQsendQueryPrepared(conn_, name.constData(), count, values.constData(), lengths.constData(),
+                                               formats.constData(), 0)
+                         : PQsendQueryParams(conn_, text.constData(), count, types.constData(), values.constData(),
+                                             lengths.constData(), formats.constData(), 0);
+    if (!sent) {
         // A failed send may leave a result behind; the next statement must
         // not find it.
         const QString message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
@@ -575,7 +636,21 @@ QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bou
             error = r;
         }
     }
-    if (error) throwResultError(error, conn_);
+    if (error) {
+        // The session lost the statement (DEALLOCATE, DISCARD) or its plan
+        // no longer fits the tables: the next call prepares it again.
+        const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
+        if (prepared && state && (qstrcmp(state, "26000") == 0 || qstrcmp(state, "0A000") == 0)) {
+            for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+                if (it.value() != name) continue;
+                prepared_.erase(it);
+                const QByteArray deallocate = "DEALLOCATE " + name;
+                if (PQtransactionStatus(conn_) == PQTRANS_IDLE) PQclear(PQexec(conn_, deallocate.constData()));
+                break;
+            }
+        }
+        throwResultError(error, conn_);
+    }
     return out;
 }
 

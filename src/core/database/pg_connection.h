@@ -3,6 +3,7 @@
 #include "core/database/pg_rows.h"
 #include "core/database/sql_error.h"
 
+#include <QHash>
 #include <QList>
 #include <QRecursiveMutex>
 #include <QString>
@@ -75,6 +76,11 @@ public:
     // transaction the failure propagates. A connection failure that remains
     // carries the user's text of DatabaseConnectionMessages.
     QueryResult execute(const QString& sql, const QVariantMap& params = {}, int timeoutMs = 0);
+    // As execute, for a statement run again and again with the same text:
+    // it is prepared once per session (and per kind of values bound) and
+    // then only bound and run, so the server does not plan it every time.
+    // Meant for fixed texts on hot paths, not for texts built from input.
+    QueryResult executePrepared(const QString& sql, const QVariantMap& params = {});
     // As execute, but the rows stay in libpq's buffer, to be read by column
     // index: for long results that become the caller's own types.
     PgRows query(const QString& sql, const QVariantMap& params = {}, int timeoutMs = 0);
@@ -98,7 +104,11 @@ public:
     QString serverVersion() const;
 
 private:
-    QueryResult run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs);
+    QueryResult executeBound(const QString& sql, const QVariantMap& params, int timeoutMs, bool prepared);
+    QueryResult run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs, bool prepared);
+    // The name of the session's prepared statement for text and the types
+    // bound, preparing it first when needed.
+    QByteArray preparedName(const QByteArray& text, const QVector<pgcodec::Bound>& bound);
     bool connectionLost() const;
     void reconnect();
     static SqlError lostConnectionError(const SqlError& cause);
@@ -110,6 +120,9 @@ private:
     bool transactionLost_ = false;
     // Set by query() for its one statement: the result is handed over as it is.
     PgRows* keepRows_ = nullptr;
+    // Statements prepared in this session, by text and bound types.
+    QHash<QByteArray, QByteArray> prepared_;
+    quint64 nextPrepared_ = 0;
 };
 
 template <typename F>

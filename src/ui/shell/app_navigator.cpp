@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/services/error_logger.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -180,7 +180,7 @@ GlobalErrorView::GlobalErrorView(AppNavigator* navigator, QWidget* parent)
 void GlobalErrorView::returnToLogin(AppNavigator* navigator)
 {
     if (!navigator) {
-        MessageBar::show(this, tr3("Réessayer", "Retry", "إعادة المحاولة"));
+        ui::MessageBar::show(this, tr3("Réessayer", "Retry", "إعادة المحاولة"));
         return;
     }
     navigator->replaceAll(QStringLiteral("/login"));

@@ -11,7 +11,7 @@
 #include "ui/platform/tray_notifier.h"
 #include "ui/routing/app_router.h"
 #include "ui/shell/app_navigator.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>
@@ -226,7 +226,7 @@ void MyApp::runExitBackupFlow()
     } catch (const std::exception& error) {
         ErrorLogger::logError(error, QStringLiteral("MyApp._handleExitPopAttempt.backup"));
         if (progress) progress->accept();
-        MessageBar::show(this, AppLocalizations::of().error(QString::fromUtf8(error.what())), MessageBar::Kind::Error);
+        ui::MessageBar::show(this, AppLocalizations::of().error(QString::fromUtf8(error.what())), ui::MessageBar::Kind::Error);
     }
 }
 

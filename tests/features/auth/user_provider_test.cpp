@@ -9,6 +9,21 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <type_traits>
+
+namespace {
+
+// The answer of a holder's future, with the event loop running meanwhile
+// (the holder applies answers on this thread); a failure is rethrown.
+template <typename T>
+T await(QFuture<T> future)
+{
+    EXPECT_TRUE(waitFor([&] { return future.isFinished(); }, 10000));
+    if constexpr (std::is_void_v<T>) future.waitForFinished();
+    else return future.result();
+}
+
+}  // namespace
 
 class UserProviderTest : public DatabaseTest
 {
@@ -120,15 +135,31 @@ TEST_F(UserProviderTest, ADatabaseFailureGivesTheConnectionText)
 
 TEST_F(UserProviderTest, PasswordOperationsReportTheirFailures)
 {
-    EXPECT_FALSE(provider.changePassword("a", "b"));
+    EXPECT_FALSE(await(provider.changePassword("a", "b")));
     EXPECT_EQ(provider.error(), "No user is logged in");
 
     ASSERT_TRUE(provider.login("admin", "admin-pw"));
-    EXPECT_FALSE(provider.changePassword("not-it", "new-pw"));
+    EXPECT_FALSE(await(provider.changePassword("not-it", "new-pw")));
     EXPECT_EQ(provider.error(), "Current password is incorrect");
-    EXPECT_TRUE(provider.changePassword("admin-pw", "new-pw"));
+    // The account row is held here, so the change waits on its worker and
+    // the holder shows it is busy until the answer is applied.
+    connection()->execute("BEGIN");
+    connection()->execute("SELECT id FROM utilisateurs WHERE username = 'admin' FOR UPDATE");
+    QFuture<bool> change = provider.changePassword("admin-pw", "new-pw");
+    EXPECT_TRUE(provider.isLoading());
+    connection()->execute("COMMIT");
+    EXPECT_TRUE(await(change));
     EXPECT_FALSE(provider.error().has_value());
-    EXPECT_TRUE(provider.changePassword("new-pw", "admin-pw"));
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_TRUE(await(provider.changePassword("new-pw", "admin-pw")));
+
+    // A database failure is told as such, not as a wrong password.
+    connection()->execute("ALTER TABLE utilisateurs ADD CONSTRAINT refuse_updates CHECK (id < 0) NOT VALID");
+    EXPECT_FALSE(await(provider.changePassword("admin-pw", "other-pw")));
+    connection()->execute("ALTER TABLE utilisateurs DROP CONSTRAINT refuse_updates");
+    ASSERT_TRUE(provider.error().has_value());
+    EXPECT_TRUE(provider.error()->startsWith("Error changing password: ")) << provider.error()->toStdString();
+    EXPECT_TRUE(UserController().authenticate("admin", "admin-pw").has_value());
 
     std::optional<bool> sent;
     provider.requestPasswordReset("nobody@example.com", [&](bool ok) { sent = ok; });
@@ -140,21 +171,45 @@ TEST_F(UserProviderTest, PasswordOperationsReportTheirFailures)
 TEST_F(UserProviderTest, AccountChangesReachTheListAndTheCurrentUser)
 {
     ASSERT_TRUE(provider.login("admin", "admin-pw"));
-    provider.loadUsers();
+    await(provider.loadUsers());
     const qsizetype before = provider.users().size();
-    provider.createUser("samir", "samir@example.com", "pw", "manager", std::nullopt, 800);
-    EXPECT_EQ(provider.users().size(), before + 1);
-    EXPECT_THROW(provider.createUser("broken", "b@example.com", "pw", "manager", 999999, 0), std::runtime_error);
-    EXPECT_TRUE(provider.error()->startsWith("Error creating user: Failed to create user: "));
+    ASSERT_GE(before, 2);
 
-    const User samir = *provider.getUserById(idOf("samir"));
-    provider.updateUser(samir.copyWith({.dailySalary = 950.0}));
+    // The write answers later; its future ends once the list read after it is in.
+    QFuture<void> created = provider.createUser("samir", "samir@example.com", "pw", "manager", std::nullopt, 800);
+    EXPECT_TRUE(provider.isLoading());
+    EXPECT_EQ(provider.users().size(), before) << "applied before the answer";
+    await(created);
+    EXPECT_EQ(provider.users().size(), before + 1);
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_THROW(await(provider.createUser("broken", "b@example.com", "pw", "manager", 999999, 0)), std::runtime_error);
+    EXPECT_TRUE(provider.error()->startsWith("Error creating user: Failed to create user: "));
+    EXPECT_EQ(provider.users().size(), before + 1);
+
+    const User samir = *await(provider.getUserById(idOf("samir")));
+    await(provider.updateUser(samir.copyWith({.dailySalary = 950.0})));
     EXPECT_EQ(provider.currentUser()->username, "admin");  // another account
-    provider.updateUser(provider.currentUser()->copyWith({.email = "boss@example.com"}));
+    await(provider.updateUser(provider.currentUser()->copyWith({.email = "boss@example.com"})));
     EXPECT_EQ(provider.currentUser()->email, "boss@example.com");
 
-    provider.deleteUser(samir.id);
+    const qint64 annexe =
+        connection()->execute("INSERT INTO depots (name) VALUES ('Annexe') RETURNING id").scalar().toLongLong();
+    await(provider.assignUserToDepot(samir.id, annexe));
+    EXPECT_EQ(UserController().getUserById(samir.id)->depotId, std::optional<qint64>(annexe));
+    await(provider.removeUserFromDepot(samir.id));
+    EXPECT_FALSE(UserController().getUserById(samir.id)->depotId.has_value());
+    EXPECT_THROW(await(provider.assignUserToDepot(987654, annexe)), std::runtime_error) << "no such account";
+    EXPECT_TRUE(provider.error().has_value());
+
+    await(provider.deleteUser(samir.id));
     EXPECT_EQ(provider.users().size(), before);
+    EXPECT_FALSE(provider.isLoading());
+
+    // Answers still on their way when the user logs out change nothing.
+    QFuture<void> late = provider.loadUsers();
+    provider.logout();
+    await(late);
+    EXPECT_TRUE(provider.users().isEmpty());
     EXPECT_FALSE(provider.isLoading());
 }
 
@@ -162,35 +217,47 @@ TEST_F(UserProviderTest, SavedDaysReplaceOrJoinTheLoadedList)
 {
     const qint64 lina = idOf("lina");
     const QDateTime start(QDate(2023, 6, 1), QTime(0, 0));
-    provider.loadAttendancesForUser(lina, start, start.addDays(29));
+    await(provider.loadAttendancesForUser(lina, start, start.addDays(29)));
     EXPECT_TRUE(provider.attendances().isEmpty());
 
     Attendance day;
     day.userId = lina;
     day.date = start.addDays(4);
-    provider.updateAttendance(day);
+    await(provider.updateAttendance(day));
     day.status = AttendanceStatus::absent;
-    provider.updateAttendance(day);
+    await(provider.updateAttendance(day));
     ASSERT_EQ(provider.attendances().size(), 1);
     EXPECT_EQ(provider.attendances()[0].status, AttendanceStatus::absent);
     day.date = start.addDays(5);
-    provider.updateAttendance(day);
+    await(provider.updateAttendance(day));
     EXPECT_EQ(provider.attendances().size(), 2);
 
-    provider.markMonthCalculated(lina, start);
+    // Of two loads, the one asked for last decides, whichever answers first.
+    QFuture<void> older = provider.loadAttendancesForUser(lina, start.addMonths(1), start.addMonths(2));
+    QFuture<void> newer = provider.loadAttendancesForUser(lina, start, start.addDays(29));
+    await(older);
+    await(newer);
+    EXPECT_EQ(provider.attendances().size(), 2);
+
+    await(provider.markMonthCalculated(lina, start));
     for (const Attendance& a : provider.attendances()) EXPECT_TRUE(a.monthCalculated);
 
+    await(provider.recordPayment(lina, 6, 2023, 1200, QString("June")));
+    await(provider.loadPaymentHistory(lina));
+    ASSERT_EQ(provider.payments().size(), 1);
+    EXPECT_EQ(provider.payments()[0].amount, 1200);
+
     ASSERT_TRUE(provider.login("lina", "lina-pw"));
-    EXPECT_EQ(provider.countEmployeesWithPendingPayroll(start), 0);
+    EXPECT_EQ(await(provider.countEmployeesWithPendingPayroll(start)), 0);
 }
 
 TEST_F(UserProviderTest, PhoneAccountsWithoutOnlineSync)
 {
-    provider.loadUsers();
+    await(provider.loadUsers());
     EXPECT_EQ(provider.loadCurrentUserFromCloudForMobile(" LINA@example.com ")->username, "lina");
     EXPECT_FALSE(provider.loadCurrentUserFromCloudForMobile("someone@example.com").has_value());
 
-    provider.setCurrentUser(*provider.getUserById(idOf("lina")));
+    provider.setCurrentUser(*await(provider.getUserById(idOf("lina"))));
     provider.startUsersCloudStreamForMobile();
     EXPECT_TRUE(provider.isLoading());
     waitFor([&] { return !provider.isLoading(); }, 2000);

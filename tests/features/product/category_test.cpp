@@ -56,23 +56,36 @@ TEST_F(CategoryTest, PicturesFollowTheCategory)
 TEST_F(CategoryTest, ProviderKeepsFailuresAndReloadsOnChanges)
 {
     CategoryProvider provider;
-    provider.addCategory({0, "Boissons", "", std::nullopt, true});
-    provider.addCategory({0, "Ancien", "", std::nullopt, false});
+    auto await = [](QFuture<void> future) { return waitFor([&] { return future.isFinished(); }, 10000); };
+
+    // Writes run on a worker: the call returns before the list changes.
+    QFuture<void> added = provider.addCategory({0, "Boissons", "", std::nullopt, true});
+    EXPECT_TRUE(provider.isLoading());
+    EXPECT_TRUE(provider.categories().isEmpty());
+    ASSERT_TRUE(await(added));
+    ASSERT_TRUE(await(provider.addCategory({0, "Ancien", "", std::nullopt, false})));
     EXPECT_EQ(provider.categories().size(), 1) << "writes leave the active categories";
-    provider.loadCategories(true);
+    EXPECT_FALSE(provider.isLoading());
+
+    // Of overlapping loads, the one asked for last decides.
+    QFuture<void> older = provider.loadCategories(false);
+    QFuture<void> newer = provider.loadCategories(true);
+    ASSERT_TRUE(await(older) && await(newer));
     EXPECT_EQ(provider.categories().size(), 2);
 
     sql("INSERT INTO categories (name) VALUES ('Synced')");
     provider.handleTableChange("categories", 1);
+    ASSERT_TRUE(waitFor([&] { return !provider.isLoading(); }));
     EXPECT_EQ(provider.categories().size(), 2);
 
     sql("CREATE OR REPLACE FUNCTION refuse_delete() RETURNS trigger LANGUAGE plpgsql AS "
         "$$ BEGIN RAISE EXCEPTION 'category in use'; END; $$");
     sql("CREATE TRIGGER trg_refuse_cat BEFORE DELETE ON categories FOR EACH ROW EXECUTE FUNCTION refuse_delete()");
-    provider.deleteCategory(provider.categories().first().id);
+    ASSERT_TRUE(await(provider.deleteCategory(provider.categories().first().id)));
     sql("DROP TRIGGER trg_refuse_cat ON categories");
     ASSERT_TRUE(provider.error().has_value());
     EXPECT_TRUE(provider.error()->contains("category in use"));
     EXPECT_FALSE(provider.isLoading());
+    EXPECT_EQ(provider.categories().size(), 2);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM categories").scalar().toInt(), 3);
 }

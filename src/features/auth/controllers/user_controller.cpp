@@ -6,6 +6,7 @@
 #include "core/permissions/app_permission_service.h"
 #include "core/permissions/permission_catalog.h"
 #include "core/services/mail/transactional_mail_client.h"
+#include "core/services/online_sync/online_sync_gateway.h"
 #include "core/models/date_values.h"
 
 #include <QCryptographicHash>
@@ -387,8 +388,9 @@ bool UserController::changePassword(qint64 userId, const QString& currentPasswor
                     {QStringLiteral("id"), userId}});
         return true;
     } catch (const std::exception& error) {
+        // A database failure is not a wrong password: the caller says which.
         console(QStringLiteral("Change password error: ") + errorText(error));
-        return false;
+        throw;
     }
 }
 
@@ -505,6 +507,16 @@ void UserController::updateUser(const User& user)
         console(QStringLiteral("Update user error: ") + errorText(error));
         throw std::runtime_error("Failed to update user: " + std::string(error.what()));
     }
+}
+
+void UserController::setUserDepot(qint64 userId, std::optional<qint64> depotId)
+{
+    auto c = getConnection();
+    const QueryResult result =
+        c->execute(QStringLiteral("UPDATE utilisateurs SET depot_id = @depot_id WHERE id = @user_id RETURNING id"),
+                   {{QStringLiteral("depot_id"), optionalId(depotId)}, {QStringLiteral("user_id"), userId}});
+    if (result.isEmpty()) throw std::runtime_error("No such user: " + std::to_string(userId));
+    OnlineSyncGateway::instance().mirrorLocalRowInBackground(QStringLiteral("utilisateurs"), userId);
 }
 
 void UserController::deleteUser(qint64 userId)

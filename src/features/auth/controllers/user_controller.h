@@ -38,6 +38,8 @@ public:
 
     // Accounts and passwords.
     std::optional<User> authenticate(const QString& username, const QString& password);
+    // False for a wrong password or an inactive or unknown account; database
+    // errors propagate.
     bool changePassword(qint64 userId, const QString& currentPassword, const QString& newPassword);
     // Mails a new password to the account; the new password replaces the old
     // one only once the mail API has accepted the message.
@@ -48,6 +50,8 @@ public:
                     std::optional<qint64> depotId, double dailySalary);
     void updateUser(const User& user);
     void deleteUser(qint64 userId);  // deactivates; rows are never deleted
+    // The account's warehouse, or none; an unknown account is an error.
+    void setUserDepot(qint64 userId, std::optional<qint64> depotId);
     QList<User> getAllUsers();
     std::optional<User> getUserById(qint64 userId);
 

@@ -1,18 +1,18 @@
 #include "features/auth/providers/user_provider.h"
 
 #include "core/database/database_connection_messages.h"
-#include "core/database/database_helper.h"
 #include "core/l10n/app_localizations.h"
 #include "core/permissions/app_permission_service.h"
 #include "core/permissions/permission_catalog.h"
 #include "core/services/error_logger.h"
 #include "core/services/online_sync/online_sync_gateway.h"
 #include "features/pos/controllers/pos_controller.h"
+#include "core/utils/worker_task.h"
 
 #include <QDebug>
-#include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent>
-#include <QTimer>
+#include <type_traits>
 
 namespace {
 
@@ -80,6 +80,55 @@ std::unique_ptr<UserListWatch> UserMobileService::watchActiveUsers()
 // State holder
 // ---------------------------------------------------------------------------
 
+// What a login found, carried from the worker to the UI thread.
+struct UserLoginOutcome
+{
+    std::optional<User> user;
+    std::optional<RolePermissionState> permissions;
+    std::optional<QString> failure;
+};
+
+// The account list as a worker read it, with the role grants in force.
+struct UserProvider::UserList
+{
+    QList<User> users;
+    std::optional<RolePermissionState> permissions;
+    std::optional<QString> failure;
+};
+
+namespace {
+
+std::optional<RolePermissionState> readPermissions(UserController& controller)
+{
+    try {
+        return controller.loadRolePermissionState();
+    } catch (const std::exception& error) {
+        // The permissions in force stay as they were.
+        qDebug().noquote() << QStringLiteral("Error loading role permissions: ") + errorText(error);
+        return std::nullopt;
+    }
+}
+
+UserLoginOutcome runLogin(const QString& username, const QString& password)
+{
+    UserLoginOutcome outcome;
+    try {
+        UserController controller;  // this thread's own connection
+        outcome.user = controller.authenticate(username, password);
+        if (outcome.user) outcome.permissions = readPermissions(controller);
+    } catch (const std::exception& error) {
+        outcome.failure = DatabaseConnectionMessages::friendly(errorText(error));
+    }
+    return outcome;
+}
+
+void putInForce(const RolePermissionState& state)
+{
+    AppPermissionService::replaceRuntimePermissions(mergeRolePermissionsFromState(state), state.userOverrides);
+}
+
+}  // namespace
+
 UserProvider::UserProvider(QObject* parent)
     : QObject(parent)
 {
@@ -92,85 +141,137 @@ UserProvider::~UserProvider()
 
 void UserProvider::begin()
 {
-    isLoading_ = true;
+    ++running_;
     error_.reset();
     emit changed();
 }
 
-void UserProvider::finish()
+void UserProvider::end()
 {
-    isLoading_ = false;
+    --running_;
     emit changed();
 }
 
-void UserProvider::fail(const QString& text)
+// Runs `work` on a worker; `apply` gets its finished future on this
+// object's thread, while this object lives, and gives the caller's result.
+// A busy task raises the loading flag until `apply` is done, also when it
+// fails; a quiet one emits changed() itself when it changes something.
+template <typename R, typename Work, typename Apply>
+QFuture<R> UserProvider::run(bool busy, Work&& work, Apply&& apply)
 {
-    error_ = text;
-    isLoading_ = false;
-    emit changed();
-}
-
-// What a login found, carried from the worker to the UI thread.
-struct UserLoginOutcome
-{
-    std::optional<User> user;
-    std::optional<RolePermissionState> permissions;
-    std::optional<QString> failure;
-};
-
-namespace {
-
-UserLoginOutcome runLogin(const QString& username, const QString& password)
-{
-    UserLoginOutcome outcome;
-    try {
-        UserController controller;  // this thread's own connection
-        outcome.user = controller.authenticate(username, password);
-        if (outcome.user) {
+    if (busy) begin();
+    auto future = quill::runOnWorker(std::forward<Work>(work));
+    using Done = decltype(future);
+    return future.then(quill::uiThread(), [this, alive = QPointer<QObject>(this), busy,
+                                           apply = std::forward<Apply>(apply)](Done done) -> R {
+        if (!alive) throw quill::Gone();
+        std::exception_ptr failure;
+        if constexpr (std::is_void_v<R>) {
             try {
-                outcome.permissions = controller.loadRolePermissionState();
-            } catch (const std::exception& error) {
-                // The permissions in force stay as they were.
-                qDebug().noquote() << QStringLiteral("Error loading role permissions: ") + errorText(error);
+                apply(std::move(done));
+            } catch (...) {
+                failure = std::current_exception();
             }
+            if (busy) end();
+            if (failure) std::rethrow_exception(failure);
+        } else {
+            std::optional<R> result;
+            try {
+                result.emplace(apply(std::move(done)));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (busy) end();
+            if (failure) std::rethrow_exception(failure);
+            return std::move(*result);
         }
-    } catch (const std::exception& error) {
-        outcome.failure = DatabaseConnectionMessages::friendly(errorText(error));
-    }
-    return outcome;
+    });
 }
 
-}  // namespace
+void UserProvider::applyUserList(const UserList& list)
+{
+    if (list.failure) {
+        error_ = QStringLiteral("Error loading users: ") + *list.failure;
+        return;
+    }
+    users_ = list.users;
+    if (list.permissions) putInForce(*list.permissions);
+}
+
+// An account write, then the account list read after it. The list read
+// after the write is the newest one asked for at that moment, so it takes
+// the list's ticket; it is read even when the write failed, since it
+// replaces any load the write overtook.
+template <typename Write, typename Applied>
+QFuture<void> UserProvider::writeAccount(const QString& failurePrefix, Write&& write, Applied&& applied)
+{
+    const quint64 ticket = ++usersTicket_;
+    struct Outcome
+    {
+        std::exception_ptr failure;
+        UserList list;
+    };
+    return run<void>(
+        true,
+        [write = std::forward<Write>(write)] {
+            Outcome outcome;
+            try {
+                write();
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+            outcome.list = readUserList();
+            return outcome;
+        },
+        [this, ticket, failurePrefix, applied = std::forward<Applied>(applied)](QFuture<Outcome> done) {
+            const Outcome outcome = done.takeResult();
+            if (ticket == usersTicket_) applyUserList(outcome.list);
+            if (outcome.failure) {
+                error_ = failurePrefix + quill::failureText(outcome.failure);
+                std::rethrow_exception(outcome.failure);
+            }
+            applied();
+        });
+}
+
+UserProvider::UserList UserProvider::readUserList()
+{
+    UserList list;
+    try {
+        UserController controller;
+        list.users = controller.getAllUsers();
+        list.permissions = readPermissions(controller);
+    } catch (const std::exception& error) {
+        list.failure = errorText(error);
+    }
+    return list;
+}
 
 bool UserProvider::applyLogin(const UserLoginOutcome& outcome)
 {
     if (outcome.failure) {
-        fail(*outcome.failure);
+        error_ = *outcome.failure;
         return false;
     }
     if (!outcome.user) {
-        fail(QStringLiteral("Invalid username or password"));
+        error_ = QStringLiteral("Invalid username or password");
         return false;
     }
     // The user's rights are in force before anybody sees the user.
-    if (outcome.permissions)
-        AppPermissionService::replaceRuntimePermissions(mergeRolePermissionsFromState(*outcome.permissions),
-                                                        outcome.permissions->userOverrides);
+    if (outcome.permissions) putInForce(*outcome.permissions);
     currentUser_ = outcome.user;
-    finish();
     return true;
 }
 
 QFuture<bool> UserProvider::loginAsync(const QString& username, const QString& password)
 {
     const quint64 ticket = ++loginTicket_;
-    begin();
-    return QtConcurrent::run([username, password] { return runLogin(username, password); })
-        .then(this, [this, ticket](const UserLoginOutcome& outcome) {
-            // A newer login was asked meanwhile: its answer decides.
-            if (ticket != loginTicket_) return false;
-            return applyLogin(outcome);
-        });
+    return run<bool>(true, [username, password] { return runLogin(username, password); },
+                     [this, ticket](QFuture<UserLoginOutcome> done) {
+                         // A newer login (or a logout) was asked meanwhile: it decides.
+                         if (ticket != loginTicket_) return false;
+                         return applyLogin(done.takeResult());
+                     });
 }
 
 bool UserProvider::login(const QString& username, const QString& password)
@@ -180,8 +281,9 @@ bool UserProvider::login(const QString& username, const QString& password)
     // The SQL still runs on a worker; only the caller waits.
     const UserLoginOutcome outcome = QtConcurrent::run([username, password] { return runLogin(username, password); })
                                      .result();
-    if (ticket != loginTicket_) return false;
-    return applyLogin(outcome);
+    const bool ok = ticket == loginTicket_ && applyLogin(outcome);
+    end();
+    return ok;
 }
 
 void UserProvider::logout()
@@ -189,10 +291,17 @@ void UserProvider::logout()
     const std::optional<qint64> previous = currentUser_ ? std::optional<qint64>(currentUser_->id) : std::nullopt;
     if (usersCloudSubscription_) usersCloudSubscription_->cancel();
     usersCloudSubscription_.reset();
+    stopWaitingForCloudUsers();
+    // Answers still on their way belong to the session that ends here.
+    ++loginTicket_;
+    ++usersTicket_;
+    ++attendancesTicket_;
+    ++paymentsTicket_;
     currentUser_.reset();
     error_.reset();
     users_.clear();
     attendances_.clear();
+    payments_.clear();
     currentUserEmail_.reset();
     AppPermissionService::clearRuntimePermissions();
     if (previous) {
@@ -216,56 +325,64 @@ void UserProvider::setCurrentUser(const User& user)
     emit changed();
 }
 
-void UserProvider::loadUsers()
+QFuture<void> UserProvider::loadUsers()
 {
-    begin();
-    try {
-        users_ = controller_.getAllUsers();
-        loadRolePermissions();
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error loading users: ") + errorText(error));
-    }
+    const quint64 ticket = ++usersTicket_;
+    return run<void>(true, [] { return readUserList(); }, [this, ticket](QFuture<UserList> done) {
+        if (ticket == usersTicket_) applyUserList(done.takeResult());
+    });
 }
 
-void UserProvider::loadRolePermissions()
+QFuture<void> UserProvider::loadRolePermissions()
 {
-    try {
-        const RolePermissionState state = controller_.loadRolePermissionState();
-        AppPermissionService::replaceRuntimePermissions(mergeRolePermissionsFromState(state), state.userOverrides);
-    } catch (const std::exception& error) {
-        // The permissions in force stay as they were.
-        qDebug().noquote() << QStringLiteral("Error loading role permissions: ") + errorText(error);
-    }
+    return run<void>(false, [] { return UserController().loadRolePermissionState(); },
+                     [](QFuture<RolePermissionState> done) {
+                         if (const std::exception_ptr failure = quill::failureOf(done)) {
+                             // The permissions in force stay as they were.
+                             qDebug().noquote() << QStringLiteral("Error loading role permissions: ")
+                                                       + quill::failureText(failure);
+                             return;
+                         }
+                         putInForce(done.result());
+                     });
 }
 
-std::optional<User> UserProvider::getUserById(qint64 userId)
+QFuture<std::optional<User>> UserProvider::getUserById(qint64 userId)
 {
-    try {
-        return controller_.getUserById(userId);
-    } catch (const std::exception& error) {
-        error_ = QStringLiteral("Error getting user by ID: ") + errorText(error);
-        emit changed();
-        return std::nullopt;
-    }
+    return run<std::optional<User>>(false, [userId] { return UserController().getUserById(userId); },
+                                    [this](QFuture<std::optional<User>> done) -> std::optional<User> {
+                                        if (const std::exception_ptr failure = quill::failureOf(done)) {
+                                            error_ = QStringLiteral("Error getting user by ID: ")
+                                                     + quill::failureText(failure);
+                                            emit changed();
+                                            return std::nullopt;
+                                        }
+                                        return done.result();
+                                    });
 }
 
-bool UserProvider::changePassword(const QString& currentPassword, const QString& newPassword)
+QFuture<bool> UserProvider::changePassword(const QString& currentPassword, const QString& newPassword)
 {
-    begin();
     if (!currentUser_) {
-        fail(QStringLiteral("No user is logged in"));
-        return false;
+        error_ = QStringLiteral("No user is logged in");
+        emit changed();
+        return QtFuture::makeReadyFuture(false);
     }
-    try {
-        const bool changed = controller_.changePassword(currentUser_->id, currentPassword, newPassword);
-        if (!changed) error_ = QStringLiteral("Current password is incorrect");
-        finish();
-        return changed;
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error changing password: ") + errorText(error));
-        return false;
-    }
+    const qint64 userId = currentUser_->id;
+    return run<bool>(
+        true,
+        [userId, currentPassword, newPassword] {
+            return UserController().changePassword(userId, currentPassword, newPassword);
+        },
+        [this](QFuture<bool> done) {
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = QStringLiteral("Error changing password: ") + quill::failureText(failure);
+                return false;
+            }
+            const bool changed = done.result();
+            if (!changed) error_ = QStringLiteral("Current password is incorrect");
+            return changed;
+        });
 }
 
 QString UserProvider::passwordResetFailureText(PasswordResetOutcome outcome)
@@ -290,206 +407,171 @@ QString UserProvider::passwordResetFailureText(PasswordResetOutcome outcome)
 
 void UserProvider::requestPasswordReset(const QString& email, std::function<void(bool sent)> done)
 {
-    begin();
-    struct Outcome
-    {
-        PasswordResetOutcome outcome = PasswordResetOutcome::MailFailed;
-        QString failure;  // a database error
-    };
-    QtConcurrent::run([email]() -> Outcome {
-        try {
-            return {UserController().sendPasswordReset(email), QString()};
-        } catch (const std::exception& error) {
-            qDebug().noquote() << QStringLiteral("Password reset error: ") + errorText(error);
-            return {PasswordResetOutcome::MailFailed, errorText(error)};
-        }
-    }).then(this, [this, done = std::move(done)](const Outcome& result) {
-        const bool sent = result.failure.isEmpty() && result.outcome == PasswordResetOutcome::Sent;
-        if (!result.failure.isEmpty()) {
-            fail(QStringLiteral("Error requesting password reset: ")
-                 + DatabaseConnectionMessages::friendly(result.failure));
-        } else {
-            if (!sent) error_ = passwordResetFailureText(result.outcome);
-            finish();
-        }
-        if (done) done(sent);
-    });
+    run<void>(true, [email] { return UserController().sendPasswordReset(email); },
+              [this, done = std::move(done)](QFuture<PasswordResetOutcome> answer) {
+                  bool sent = false;
+                  if (const std::exception_ptr failure = quill::failureOf(answer)) {
+                      const QString text = quill::failureText(failure);
+                      qDebug().noquote() << QStringLiteral("Password reset error: ") + text;
+                      error_ = QStringLiteral("Error requesting password reset: ")
+                               + DatabaseConnectionMessages::friendly(text);
+                  } else {
+                      sent = answer.result() == PasswordResetOutcome::Sent;
+                      if (!sent) error_ = passwordResetFailureText(answer.result());
+                  }
+                  if (done) done(sent);
+              });
 }
 
-void UserProvider::createUser(const QString& username, const QString& email, const QString& password,
-                              const QString& role, std::optional<qint64> depotId, double dailySalary)
+QFuture<void> UserProvider::createUser(const QString& username, const QString& email, const QString& password,
+                                       const QString& role, std::optional<qint64> depotId, double dailySalary)
 {
-    begin();
-    try {
-        controller_.createUser(username, email, password, role, depotId, dailySalary);
-        loadUsers();
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error creating user: ") + errorText(error));
-        throw;
-    }
+    return writeAccount(
+        QStringLiteral("Error creating user: "),
+        [=] { UserController().createUser(username, email, password, role, depotId, dailySalary); }, [] {});
 }
 
-void UserProvider::updateUser(const User& user)
+QFuture<void> UserProvider::updateUser(const User& user)
 {
-    begin();
-    try {
-        controller_.updateUser(user);
-        if (currentUser_ && currentUser_->id == user.id) currentUser_ = user;
-        loadUsers();
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error updating user: ") + errorText(error));
-        throw;
-    }
+    return writeAccount(QStringLiteral("Error updating user: "), [user] { UserController().updateUser(user); },
+                        [this, user] {
+                            if (currentUser_ && currentUser_->id == user.id) currentUser_ = user;
+                        });
 }
 
-void UserProvider::deleteUser(qint64 userId)
+QFuture<void> UserProvider::deleteUser(qint64 userId)
 {
-    begin();
-    try {
-        controller_.deleteUser(userId);
-        loadUsers();
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error deactivating user: ") + errorText(error));
-        throw;
-    }
+    return writeAccount(QStringLiteral("Error deactivating user: "),
+                        [userId] { UserController().deleteUser(userId); }, [] {});
 }
 
-void UserProvider::setDepot(qint64 userId, std::optional<qint64> depotId)
+QFuture<void> UserProvider::assignUserToDepot(qint64 userId, qint64 depotId)
 {
-    isLoading_ = true;
-    emit changed();
-    try {
-        auto connection = DatabaseHelper::getConnection();
-        if (depotId) {
-            connection->execute(QStringLiteral("UPDATE utilisateurs SET depot_id = @depot_id WHERE id = @user_id"),
-                                {{QStringLiteral("depot_id"), *depotId}, {QStringLiteral("user_id"), userId}});
-        } else {
-            connection->execute(QStringLiteral("UPDATE utilisateurs SET depot_id = NULL WHERE id = @user_id"),
-                                {{QStringLiteral("user_id"), userId}});
-        }
-        OnlineSyncGateway::instance().mirrorLocalRowInBackground(QStringLiteral("utilisateurs"), userId);
-        error_.reset();
-        finish();
-    } catch (const std::exception& error) {
-        fail(errorText(error));
-        throw;
-    }
+    return run<void>(true, [userId, depotId] { UserController().setUserDepot(userId, depotId); },
+                     [this](QFuture<void> done) {
+                         if (const std::exception_ptr failure = quill::failureOf(done)) {
+                             error_ = quill::failureText(failure);
+                             std::rethrow_exception(failure);
+                         }
+                     });
 }
 
-void UserProvider::assignUserToDepot(qint64 userId, qint64 depotId)
+QFuture<void> UserProvider::removeUserFromDepot(qint64 userId)
 {
-    setDepot(userId, depotId);
+    return run<void>(true, [userId] { UserController().setUserDepot(userId, std::nullopt); },
+                     [this](QFuture<void> done) {
+                         if (const std::exception_ptr failure = quill::failureOf(done)) {
+                             error_ = quill::failureText(failure);
+                             std::rethrow_exception(failure);
+                         }
+                     });
 }
 
-void UserProvider::removeUserFromDepot(qint64 userId)
+QFuture<void> UserProvider::loadAttendancesForUser(qint64 userId, const QDateTime& start, const QDateTime& end)
 {
-    setDepot(userId, std::nullopt);
+    const quint64 ticket = ++attendancesTicket_;
+    return run<void>(true, [=] { return UserController().getAttendancesForUser(userId, start, end); },
+                     [this, ticket](QFuture<QList<Attendance>> done) {
+                         if (ticket != attendancesTicket_) return;
+                         if (const std::exception_ptr failure = quill::failureOf(done)) {
+                             error_ = QStringLiteral("Error loading attendances: ") + quill::failureText(failure);
+                             return;
+                         }
+                         attendances_ = done.takeResult();
+                     });
 }
 
-void UserProvider::loadAttendancesForUser(qint64 userId, const QDateTime& start, const QDateTime& end)
-{
-    begin();
-    try {
-        attendances_ = controller_.getAttendancesForUser(userId, start, end);
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error loading attendances: ") + errorText(error));
-    }
-}
-
-Attendance UserProvider::updateAttendance(const Attendance& attendance)
+QFuture<Attendance> UserProvider::updateAttendance(const Attendance& attendance)
 {
     error_.reset();
-    try {
-        const Attendance saved = controller_.updateAttendance(attendance);
-        QList<Attendance> list = attendances_;
-        qsizetype found = -1;
-        for (qsizetype k = 0; k < list.size(); ++k) {
-            if (list[k].userId == saved.userId && sameDay(list[k].date, saved.date)) {
-                found = k;
-                break;
+    return run<Attendance>(false, [attendance] { return UserController().updateAttendance(attendance); },
+                           [this](QFuture<Attendance> done) {
+                               if (const std::exception_ptr failure = quill::failureOf(done)) {
+                                   error_ = QStringLiteral("Error updating attendance: ") + quill::failureText(failure);
+                                   emit changed();
+                                   std::rethrow_exception(failure);
+                               }
+                               const Attendance saved = done.result();
+                               qsizetype found = -1;
+                               for (qsizetype k = 0; k < attendances_.size(); ++k) {
+                                   if (attendances_[k].userId == saved.userId && sameDay(attendances_[k].date, saved.date)) {
+                                       found = k;
+                                       break;
+                                   }
+                               }
+                               if (found < 0) attendances_ << saved;
+                               else attendances_[found] = saved;
+                               emit changed();
+                               return saved;
+                           });
+}
+
+QFuture<void> UserProvider::markMonthCalculated(qint64 userId, const QDateTime& month)
+{
+    return run<void>(true, [userId, month] { UserController().markMonthCalculated(userId, month); },
+                     [this, userId, month](QFuture<void> done) {
+                         if (const std::exception_ptr failure = quill::failureOf(done)) {
+                             error_ = QStringLiteral("Error marking month calculated: ") + quill::failureText(failure);
+                             std::rethrow_exception(failure);
+                         }
+                         const QDateTime now = QDateTime::currentDateTime();
+                         for (Attendance& day : attendances_) {
+                             if (day.userId == userId && sameMonth(day.date, month))
+                                 day = day.copyWith({.monthCalculated = true, .calculatedAt = now});
+                         }
+                     });
+}
+
+QFuture<int> UserProvider::countEmployeesWithPendingPayroll(const QDateTime& month)
+{
+    // The logged-in user is never counted.
+    const std::optional<qint64> exclude = currentUser_ ? std::optional<qint64>(currentUser_->id) : std::nullopt;
+    return run<int>(false, [month, exclude] { return UserController().countEmployeesWithPendingPayroll(month, exclude); },
+                    [this](QFuture<int> done) {
+                        if (const std::exception_ptr failure = quill::failureOf(done)) {
+                            error_ = QStringLiteral("Error counting pending payroll: ") + quill::failureText(failure);
+                            emit changed();
+                            return 0;
+                        }
+                        return done.result();
+                    });
+}
+
+QFuture<void> UserProvider::recordPayment(qint64 userId, int month, int year, double amount,
+                                          const std::optional<QString>& notes, const QString& paymentMethod,
+                                          const QString& paymentScope)
+{
+    return run<void>(
+        true,
+        [=] { UserController().recordPayment(userId, amount, month, year, notes, paymentMethod, paymentScope); },
+        [this](QFuture<void> done) {
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                error_ = QStringLiteral("Error recording payment: ") + quill::failureText(failure);
+                std::rethrow_exception(failure);
             }
-        }
-        if (found < 0) list << saved;
-        else list[found] = saved;
-        attendances_ = list;
-        emit changed();
-        return saved;
-    } catch (const std::exception& error) {
-        error_ = QStringLiteral("Error updating attendance: ") + errorText(error);
-        emit changed();
-        throw;
-    }
+        });
 }
 
-void UserProvider::markMonthCalculated(qint64 userId, const QDateTime& month)
+QFuture<void> UserProvider::loadPaymentHistory(qint64 userId, std::optional<int> month, std::optional<int> year)
 {
-    begin();
-    try {
-        controller_.markMonthCalculated(userId, month);
-        const QDateTime now = QDateTime::currentDateTime();
-        QList<Attendance> list = attendances_;
-        for (Attendance& day : list) {
-            if (day.userId == userId && sameMonth(day.date, month))
-                day = day.copyWith({.monthCalculated = true, .calculatedAt = now});
-        }
-        attendances_ = list;
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error marking month calculated: ") + errorText(error));
-        throw;
-    }
-}
-
-int UserProvider::countEmployeesWithPendingPayroll(const QDateTime& month)
-{
-    try {
-        // The logged-in user is never counted.
-        return controller_.countEmployeesWithPendingPayroll(
-            month, currentUser_ ? std::optional<qint64>(currentUser_->id) : std::nullopt);
-    } catch (const std::exception& error) {
-        error_ = QStringLiteral("Error counting pending payroll: ") + errorText(error);
-        emit changed();
-        return 0;
-    }
-}
-
-void UserProvider::recordPayment(qint64 userId, int month, int year, double amount,
-                                 const std::optional<QString>& notes, const QString& paymentMethod,
-                                 const QString& paymentScope)
-{
-    begin();
-    try {
-        controller_.recordPayment(userId, amount, month, year, notes, paymentMethod, paymentScope);
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error recording payment: ") + errorText(error));
-        throw;
-    }
-}
-
-void UserProvider::loadPaymentHistory(qint64 userId, std::optional<int> month, std::optional<int> year)
-{
-    begin();
-    try {
-        payments_ = controller_.getPaymentHistory(userId, month, year);
-        finish();
-    } catch (const std::exception& error) {
-        fail(QStringLiteral("Error loading payment history: ") + errorText(error));
-    }
+    const quint64 ticket = ++paymentsTicket_;
+    return run<void>(true, [=] { return UserController().getPaymentHistory(userId, month, year); },
+                     [this, ticket](QFuture<QList<Payment>> done) {
+                         if (ticket != paymentsTicket_) return;
+                         if (const std::exception_ptr failure = quill::failureOf(done)) {
+                             error_ = QStringLiteral("Error loading payment history: ") + quill::failureText(failure);
+                             return;
+                         }
+                         payments_ = done.takeResult();
+                     });
 }
 
 std::optional<User> UserProvider::loadCurrentUserFromCloudForMobile(const QString& email)
 {
-    isLoading_ = true;
-    error_.reset();
     currentUserEmail_ = normalizedEmail(email);
-    emit changed();
+    begin();
+    std::optional<User> user;
     try {
-        std::optional<User> user;
         if (currentUserEmail_) {
             for (const User& candidate : users_) {
                 if (candidate.email.trimmed().toLower() == *currentUserEmail_) {
@@ -500,29 +582,40 @@ std::optional<User> UserProvider::loadCurrentUserFromCloudForMobile(const QStrin
         }
         if (!user) user = OnlineSyncGateway::instance().fetchUtilisateurByEmailForMobile(email);
         currentUser_ = user;
-        finish();
-        return user;
     } catch (const std::exception& error) {
-        fail(QStringLiteral("Error loading cloud user: ") + errorText(error));
-        return std::nullopt;
+        error_ = QStringLiteral("Error loading cloud user: ") + errorText(error);
+        user.reset();
     }
+    end();
+    return user;
+}
+
+void UserProvider::stopWaitingForCloudUsers()
+{
+    if (!waitingForCloudUsers_) return;
+    waitingForCloudUsers_ = false;
+    --running_;
 }
 
 void UserProvider::startUsersCloudStreamForMobile()
 {
     if (usersCloudSubscription_) usersCloudSubscription_->cancel();
     usersCloudSubscription_.reset();
+    stopWaitingForCloudUsers();
     begin();
+    waitingForCloudUsers_ = true;
     usersCloudSubscription_ = UserMobileService::watchActiveUsers();
     connect(usersCloudSubscription_.get(), &UserListWatch::usersChanged, this, [this](const QList<User>& users) {
         users_ = users;
         syncCurrentUserFromCloudCache();
-        isLoading_ = false;
+        stopWaitingForCloudUsers();
         error_.reset();
         emit changed();
     });
     connect(usersCloudSubscription_.get(), &UserListWatch::failed, this, [this](const QString& error) {
-        fail(QStringLiteral("Error loading cloud users: ") + error);
+        error_ = QStringLiteral("Error loading cloud users: ") + error;
+        stopWaitingForCloudUsers();
+        emit changed();
     });
 }
 
@@ -560,4 +653,5 @@ void UserProvider::dispose()
 {
     if (usersCloudSubscription_) usersCloudSubscription_->cancel();
     usersCloudSubscription_.reset();
+    stopWaitingForCloudUsers();
 }

@@ -5,12 +5,14 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/widgets/auth_form_parts.h"
 #include "features/auth/widgets/login_form_widgets.h"
+#include "core/utils/worker_task.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,15 +67,15 @@ ModernTextField* ChangePasswordScreen::passwordField(const QString& name, const 
                                                      std::function<QString(const QString&)> validator,
                                                      QWidget* parent)
 {
-    auto* field = new ModernTextField(label, AuthIcon::Lock, std::move(validator),
+    auto* field = new ModernTextField(label, ui::Icon::lock, std::move(validator),
                                       ModernTextField::KeyboardAction::Next, {}, parent);
     field->setObjectName(name);
     field->setObscured(true);
-    QAction* eye = field->addSuffixAction(authIcon(AuthIcon::VisibilityOff, adaptiveMutedText(this), 20));
+    QAction* eye = field->addSuffixAction(ui::icon(ui::Icon::visibilityOff, adaptiveMutedText(this), 20));
     eye->setObjectName(QStringLiteral("toggleVisibility"));
     connect(eye, &QAction::triggered, field, [this, field, eye] {
         field->setObscured(!field->isObscured());
-        eye->setIcon(authIcon(field->isObscured() ? AuthIcon::VisibilityOff : AuthIcon::Visibility,
+        eye->setIcon(ui::icon(field->isObscured() ? ui::Icon::visibilityOff : ui::Icon::visibility,
                               adaptiveMutedText(this), 20));
     });
     return field;
@@ -115,11 +117,16 @@ void ChangePasswordScreen::changePassword()
     if (!currentValid || !newValid || !confirmationValid) return;
     UserProvider& users = AppProviders::instance().userProvider();
     if (users.isLoading()) return;
-    if (!users.changePassword(current_->text(), newPassword_->text())) return;
-    ui::MessageBar::show(this, tr3("Mot de passe changé avec succès", "Password changed successfully",
-                               "تم تغيير كلمة المرور بنجاح"),
-                     ui::MessageBar::Kind::Success);
-    closeAuthScreen(this);
+    // The holder shows the busy state (and refuses a second press) until
+    // the answer is here.
+    users.changePassword(current_->text(), newPassword_->text())
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](bool changed) {
+            if (!alive || !changed) return;
+            ui::MessageBar::show(this, tr3("Mot de passe changé avec succès", "Password changed successfully",
+                                           "تم تغيير كلمة المرور بنجاح"),
+                                 ui::MessageBar::Kind::Success);
+            closeAuthScreen(this);
+        });
 }
 
 void ChangePasswordScreen::refreshView()

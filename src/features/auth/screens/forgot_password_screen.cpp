@@ -32,7 +32,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent)
             "أدخل بريدك الإلكتروني لتلقي رابط إعادة تعيين كلمة المرور"));
     QWidget* content = column->parentWidget();
 
-    email_ = new ModernTextField(tr3("Email", "Email", "البريد الإلكتروني"), AuthIcon::Email,
+    email_ = new ModernTextField(tr3("Email", "Email", "البريد الإلكتروني"), ui::Icon::email,
                                  &ForgotPasswordScreen::emailError, ModernTextField::KeyboardAction::Done,
                                  [this] { resetPassword(); }, content);
     email_->setObjectName(QStringLiteral("emailField"));

@@ -8,8 +8,8 @@
 #include "core/l10n/app_localizations.h"
 #include "core/services/error_logger.h"
 #include "core/services/server/local_postgres_startup.h"
+#include "core/utils/worker_task.h"
 #include "features/auth/providers/user_provider.h"
-#include "features/auth/widgets/auth_icons.h"
 #include "features/auth/widgets/login_panels.h"
 #include "features/auth/widgets/overlay_dialog.h"
 #include "features/depot/providers/depot_provider.h"
@@ -20,6 +20,7 @@
 #include "ui/widgets/placeholder_view.h"
 #include "ui/routing/scroll_behavior.h"
 #include "ui/shell/app_navigator.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/theme/app_theme.h"
 
@@ -152,7 +153,7 @@ public:
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         auto* icon = new QLabel(this);
-        icon->setPixmap(authIconPixmap(AuthIcon::ErrorOutline, error, 20));
+        icon->setPixmap(ui::pixmap(ui::Icon::errorOutline, error, 20));
         icon->setAlignment(Qt::AlignTop);
         text_ = new WrappedLabel(this);
         text_->setObjectName(QStringLiteral("errorCardText"));
@@ -191,7 +192,7 @@ public:
         spinner_->setVisible(offerRetry && preparing);
         retry_->setEnabled(!preparing);
         retry_->setText(preparing ? QStringLiteral("Connecting…") : QStringLiteral("Retry"));
-        retry_->setIcon(preparing ? QIcon() : authIcon(AuthIcon::Refresh, errorOf(this), 16));
+        retry_->setIcon(preparing ? QIcon() : ui::icon(ui::Icon::refresh, errorOf(this), 16));
         show();
     }
 
@@ -395,7 +396,7 @@ QWidget* LoginScreen::buildRightPanel()
     fields->addWidget(buildDepotDropdown(form));
 
     username_ = new ModernTextField(
-        tr3("Nom d'utilisateur", "Username", "اسم المستخدم"), AuthIcon::Person,
+        tr3("Nom d'utilisateur", "Username", "اسم المستخدم"), ui::Icon::person,
         [](const QString& text) {
             return text.trimmed().isEmpty() ? tr3("Veuillez entrer votre nom d'utilisateur", "Please enter your username",
                                                   "يرجى إدخال اسم المستخدم")
@@ -406,7 +407,7 @@ QWidget* LoginScreen::buildRightPanel()
     fields->addWidget(username_);
 
     password_ = new ModernTextField(
-        tr3("Mot de passe", "Password", "كلمة المرور"), AuthIcon::Lock,
+        tr3("Mot de passe", "Password", "كلمة المرور"), ui::Icon::lock,
         [](const QString& text) {
             return text.isEmpty() ? tr3("Veuillez entrer votre mot de passe", "Please enter your password",
                                         "يرجى إدخال كلمة المرور")
@@ -415,12 +416,12 @@ QWidget* LoginScreen::buildRightPanel()
         ModernTextField::KeyboardAction::Done, [this] { login(); }, form);
     password_->setObjectName(QStringLiteral("passwordField"));
     password_->setObscured(true);
-    eye_ = password_->addSuffixAction(authIcon(AuthIcon::VisibilityOff, adaptiveMutedText(this), 20));
+    eye_ = password_->addSuffixAction(ui::icon(ui::Icon::visibilityOff, adaptiveMutedText(this), 20));
     eye_->setObjectName(QStringLiteral("togglePasswordVisibility"));
     connect(eye_, &QAction::triggered, this, [this] {
         obscurePassword_ = !obscurePassword_;
         password_->setObscured(obscurePassword_);
-        eye_->setIcon(authIcon(obscurePassword_ ? AuthIcon::VisibilityOff : AuthIcon::Visibility,
+        eye_->setIcon(ui::icon(obscurePassword_ ? ui::Icon::visibilityOff : ui::Icon::visibility,
                                adaptiveMutedText(this), 20));
     });
     username_->setNextField(password_->lineEdit());
@@ -770,7 +771,8 @@ void LoginScreen::login()
     const QString password = password_->text();
     // The account is checked on a worker; the button stays in its busy
     // phase (and ignores presses) until the answer is here.
-    AppProviders::instance().userProvider().loginAsync(username, password).then(this, [this](bool ok) {
+    AppProviders::instance().userProvider().loginAsync(username, password).then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](bool ok) {
+        if (!alive) return;
         stopLoginStatusCycle();
         if (!ok) {
             loginPhase_ = LoginButtonPhase::Idle;
@@ -851,7 +853,7 @@ void LoginScreen::openHiddenAccessPasswordDialog()
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* icon = new QLabel(dialog->card());
-    icon->setPixmap(authIconPixmap(AuthIcon::Security, primaryOf(this), 26));
+    icon->setPixmap(ui::pixmap(ui::Icon::security, primaryOf(this), 26));
     auto* title = new QLabel(QStringLiteral("Protected Access"), dialog->card());
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     header->addWidget(icon);
@@ -865,14 +867,14 @@ void LoginScreen::openHiddenAccessPasswordDialog()
     dialog->body()->addWidget(hint);
 
     QPointer<OverlayDialog> guard(dialog);
-    auto* field = new ModernTextField(QStringLiteral("Password"), AuthIcon::Lock, {},
+    auto* field = new ModernTextField(QStringLiteral("Password"), ui::Icon::lock, {},
                                       ModernTextField::KeyboardAction::Done, {}, dialog->card());
     field->setObjectName(QStringLiteral("hiddenAccessPassword"));
     field->setObscured(true);
-    QAction* eye = field->addSuffixAction(authIcon(AuthIcon::VisibilityOff, adaptiveMutedText(this), 20));
+    QAction* eye = field->addSuffixAction(ui::icon(ui::Icon::visibilityOff, adaptiveMutedText(this), 20));
     connect(eye, &QAction::triggered, field, [this, field, eye] {
         field->setObscured(!field->isObscured());
-        eye->setIcon(authIcon(field->isObscured() ? AuthIcon::VisibilityOff : AuthIcon::Visibility,
+        eye->setIcon(ui::icon(field->isObscured() ? ui::Icon::visibilityOff : ui::Icon::visibility,
                               adaptiveMutedText(this), 20));
     });
     dialog->body()->addWidget(field);
@@ -937,7 +939,7 @@ void LoginScreen::showChangeIpDialog()
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* icon = new QLabel(dialog->card());
-    icon->setPixmap(authIconPixmap(AuthIcon::Dns, primaryOf(this), 24));
+    icon->setPixmap(ui::pixmap(ui::Icon::dns, primaryOf(this), 24));
     auto* title = new QLabel(tr3("Changer l'adresse IP", "Change IP Address", "تغيير عنوان IP"), dialog->card());
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     header->addWidget(icon);
@@ -945,7 +947,7 @@ void LoginScreen::showChangeIpDialog()
     dialog->body()->addLayout(header);
 
     auto* field = new ModernTextField(
-        tr3("Adresse IP du serveur", "Server IP Address", "عنوان IP الخاص بالخادم"), AuthIcon::Dns,
+        tr3("Adresse IP du serveur", "Server IP Address", "عنوان IP الخاص بالخادم"), ui::Icon::dns,
         [](const QString& text) {
             try {
                 DatabaseHelper::parseHostInput(text);

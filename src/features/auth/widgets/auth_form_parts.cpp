@@ -2,11 +2,11 @@
 
 #include "app/app_providers.h"
 #include "features/auth/providers/user_provider.h"
-#include "features/auth/widgets/auth_icons.h"
 #include "ui/routing/navigation_keys.h"
 #include "ui/routing/scroll_behavior.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,7 @@ AuthAppBar::AuthAppBar(const QString& title, std::function<void()> onBack, QWidg
     back_ = new QToolButton(this);
     back_->setObjectName(QStringLiteral("backButton"));
     back_->setAutoRaise(true);
-    back_->setIcon(authIcon(AuthIcon::ArrowBack, palette().color(QPalette::HighlightedText), 24));
+    back_->setIcon(ui::icon(ui::Icon::arrowBack, palette().color(QPalette::HighlightedText), 24));
     back_->setIconSize(QSize(24, 24));
     back_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"));
     back_->setCursor(Qt::PointingHandCursor);

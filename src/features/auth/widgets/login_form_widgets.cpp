@@ -33,7 +33,7 @@ const QColor kSuccessGreen = QColor::fromRgba(0xFF4CAF50);
 
 // ---------------------------------------------------------------------------
 
-ModernTextField::ModernTextField(const QString& label, AuthIcon prefixIcon, Validator validator,
+ModernTextField::ModernTextField(const QString& label, ui::Icon prefixIcon, Validator validator,
                                  KeyboardAction action, std::function<void()> onSubmit, QWidget* parent)
     : QWidget(parent), validator_(std::move(validator)), action_(action), onSubmit_(std::move(onSubmit))
 {
@@ -51,7 +51,7 @@ ModernTextField::ModernTextField(const QString& label, AuthIcon prefixIcon, Vali
     edit_ = new QLineEdit(frame_);
     edit_->setMinimumHeight(46);
     edit_->setAccessibleName(label);
-    edit_->addAction(authIcon(prefixIcon, primaryOf(this), 20), QLineEdit::LeadingPosition);
+    edit_->addAction(ui::icon(prefixIcon, primaryOf(this), 20), QLineEdit::LeadingPosition);
     edit_->installEventFilter(this);
     frameLayout->addWidget(edit_);
     column->addWidget(frame_);
@@ -334,15 +334,15 @@ void AnimatedLoginButton::paintEvent(QPaintEvent*)
     const auto textPiece = Piece{textWidth, [&](int x) {
         p.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
     }};
-    const auto iconPiece = [&](AuthIcon icon, int size, int shift = 0) {
+    const auto iconPiece = [&](ui::Icon icon, int size, int shift = 0) {
         return Piece{size, [&, icon, size, shift](int x) {
-            p.drawPixmap(x + shift, centreY - size / 2, authIconPixmap(icon, ink, size));
+            p.drawPixmap(x + shift, centreY - size / 2, ui::pixmap(icon, ink, size));
         }};
     };
     switch (phase_) {
     case LoginButtonPhase::Idle:
-        pieces = {iconPiece(AuthIcon::Login, iconSize), textPiece,
-                  iconPiece(rtl ? AuthIcon::ArrowBack : AuthIcon::ArrowForward, 18,
+        pieces = {iconPiece(ui::Icon::login, iconSize), textPiece,
+                  iconPiece(rtl ? ui::Icon::arrowBack : ui::Icon::arrowForward, 18,
                             int((rtl ? -4 : 4) * hover_))};
         break;
     case LoginButtonPhase::Loading:
@@ -350,7 +350,7 @@ void AnimatedLoginButton::paintEvent(QPaintEvent*)
                   textPiece};
         break;
     case LoginButtonPhase::Success:
-        pieces = {iconPiece(AuthIcon::Check, iconSize), textPiece};
+        pieces = {iconPiece(ui::Icon::check, iconSize), textPiece};
         break;
     }
     if (rtl) std::reverse(pieces.begin(), pieces.end());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/widgets/auth_icons.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/spinner.h"
 
 #include <QAbstractButton>
@@ -24,7 +24,7 @@ public:
     enum class KeyboardAction { Next, Done };
     using Validator = std::function<QString(const QString&)>;
 
-    ModernTextField(const QString& label, AuthIcon prefixIcon, Validator validator,
+    ModernTextField(const QString& label, ui::Icon prefixIcon, Validator validator,
                     KeyboardAction action = KeyboardAction::Next, std::function<void()> onSubmit = {},
                     QWidget* parent = nullptr);
 

@@ -2,9 +2,9 @@
 
 #include "core/constants/store_details.h"
 #include "features/auth/widgets/animated_typing_text.h"
-#include "features/auth/widgets/auth_icons.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/icons.h"
 
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -266,7 +266,7 @@ void LogoFallbackIcon::paintEvent(QPaintEvent*)
     p.setBrush(adaptiveSurface(this));
     p.drawEllipse(rect());
     const int icon = qMax(16, int(qMin(width(), height()) * 0.46));
-    p.drawPixmap((width() - icon) / 2, (height() - icon) / 2, authIconPixmap(AuthIcon::Storefront, primaryOf(this), icon));
+    p.drawPixmap((width() - icon) / 2, (height() - icon) / 2, ui::pixmap(ui::Icon::shopFront, primaryOf(this), icon));
 }
 
 BrandingLogo::BrandingLogo(int size, QWidget* parent) : QWidget(parent), size_(size)
@@ -404,7 +404,7 @@ void TinyServerChip::paintEvent(QPaintEvent*)
     p.setPen(QPen(adaptiveBorder(this), 1));
     p.drawRoundedRect(box, height() / 2.0, height() / 2.0);
     if (busy_) p.setOpacity(0.55);
-    p.drawPixmap(10, (height() - 14) / 2, authIconPixmap(AuthIcon::Dns, primaryOf(this), 14));
+    p.drawPixmap(10, (height() - 14) / 2, ui::pixmap(ui::Icon::dns, primaryOf(this), 14));
     QFont font = p.font();
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);
@@ -465,7 +465,7 @@ LoginScreenFooter::LoginScreenFooter(QWidget* parent) : QWidget(parent)
     const QPixmap image(QStringLiteral(":/assets/images/logo.png"));
     showsLogo_ = !image.isNull();
     logo->setPixmap(showsLogo_ ? image.scaledToHeight(22, Qt::SmoothTransformation)
-                               : authIconPixmap(AuthIcon::Storefront, primaryOf(this), 22));
+                               : ui::pixmap(ui::Icon::shopFront, primaryOf(this), 22));
     row->addStretch();
     row->addWidget(logo);
     row->addStretch();

@@ -4,10 +4,10 @@
 #include "core/permissions/app_permission_service.h"
 #include "core/permissions/permission_catalog.h"
 #include "features/auth/providers/user_provider.h"
-#include "features/auth/widgets/auth_icons.h"
 #include "ui/routing/navigation_keys.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/icons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +26,7 @@ PermissionDeniedDialog::PermissionDeniedDialog(QWidget* host, const QString& mes
     soft.setAlphaF(0.12f);
     badge->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,%4); border-radius: 32px;")
                              .arg(soft.red()).arg(soft.green()).arg(soft.blue()).arg(soft.alpha()));
-    badge->setPixmap(authIconPixmap(AuthIcon::Lock, error, 30));
+    badge->setPixmap(ui::pixmap(ui::Icon::lock, error, 30));
     body()->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Permission required"), card());

@@ -92,7 +92,9 @@ void DepotProvider::bindUser(const std::optional<DepotUserScope>& user)
         }
         // The user bound when the list arrives is the one scoped.
         loadDepotsAsync().then(quill::uiThread(), [this, alive = QPointer<QObject>(this)] {
-            if (!alive) throw quill::Gone(); applyUserScope(boundUser_); });
+            if (!alive) throw quill::Gone();
+            applyUserScope(boundUser_);
+        });
     });
 }
 

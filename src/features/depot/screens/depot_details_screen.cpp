@@ -5,16 +5,19 @@
 #include "core/permissions/app_permission_service.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
+#include "features/depot/models/depot_product_filter.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/depot/widgets/depot_dialogs.h"
 #include "features/depot/widgets/depot_parts.h"
 #include "features/depot/widgets/depot_sheets.h"
-#include "features/home/widgets/home_icons.h"
 #include "features/product/providers/product_provider.h"
 #include "core/utils/worker_task.h"
 #include "features/transaction/providers/transaction_provider.h"
-#include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/badge.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QPointer>
 #include <QAbstractListModel>
@@ -29,13 +32,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
@@ -74,62 +75,18 @@ QColor levelColor(const QWidget* context, Level level)
 
 QColor profitColor(double profit) { return profit >= 0 ? QColor(0xFF179D43) : AppTheme::current().error; }
 
-QLabel* iconLabel(HomeIcon icon, const QColor& color, QWidget* parent, int size = 18)
+QLabel* iconLabel(ui::Icon icon, const QColor& color, QWidget* parent, int size = 18)
 {
     auto* l = new QLabel(parent);
-    l->setPixmap(depotui::iconPixmap(icon, color, size));
+    l->setPixmap(ui::pixmap(icon, color, size));
     l->setFixedSize(size + 4, size + 4);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
-QString textOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 // ------------------------------------------------------------ product lines
-
-// The warehouse's products as the panel shows them: the applied query
-// (name, SKU or barcode) and the stock filter, over the holder's list.
-class DepotProductFilter : public QSortFilterProxyModel
-{
-public:
-    explicit DepotProductFilter(ProductListModel* source, QObject* parent) : QSortFilterProxyModel(parent), source_(source)
-    {
-        setSourceModel(source);
-    }
-    void setQuery(const QString& text)
-    {
-        const QString q = text.trimmed();
-        if (q == query_) return;
-        query_ = q;
-        invalidateFilter();
-    }
-    void setFilter(DepotDetailsScreen::StockFilter filter)
-    {
-        if (filter == filter_) return;
-        filter_ = filter;
-        invalidateFilter();
-    }
-    const Product& productAt(const QModelIndex& index) const { return source_->at(mapToSource(index).row()); }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex&) const override
-    {
-        const Product& p = source_->at(row);
-        if (filter_ == DepotDetailsScreen::lowStock && ProductListModel::levelOf(p) != ProductListModel::low) return false;
-        if (filter_ == DepotDetailsScreen::outOfStock && ProductListModel::levelOf(p) != ProductListModel::out)
-            return false;
-        if (query_.isEmpty()) return true;
-        return p.name.contains(query_, Qt::CaseInsensitive) || p.sku.contains(query_, Qt::CaseInsensitive)
-               || p.barcode.contains(query_, Qt::CaseInsensitive);
-    }
-
-private:
-    ProductListModel* source_;
-    QString query_;
-    DepotDetailsScreen::StockFilter filter_ = DepotDetailsScreen::allStock;
-};
 
 namespace {
 
@@ -246,14 +203,14 @@ public:
                     depotui::money(product.stockQuantity > 0 ? product.stockQuantity * product.purchasePrice : 0));
         if (mayAdjust) {
             const bool hoverRow = option.state & QStyle::State_MouseOver;
-            for (const auto& [rect, icon] : {std::pair{g.set, depotui::pencilIcon(AppTheme::current().primary)},
-                                             std::pair{g.transfer, depotui::swapIcon(depotui::tertiary(context))}}) {
+            for (const auto& [rect, icon, ink] : {std::tuple{g.set, ui::Icon::pencil, AppTheme::current().primary},
+                                                  std::tuple{g.transfer, ui::Icon::swap, depotui::tertiary(context)}}) {
                 if (hoverRow && rect.contains(view_->mapFromGlobal(QCursor::pos()))) {
                     p->setPen(Qt::NoPen);
                     p->setBrush(withOpacity(AppTheme::current().primary, 0.10));
                     p->drawEllipse(rect);
                 }
-                icon.paint(p, rect.adjusted(8, 8, -8, -8));
+                ui::paintIcon(*p, icon, QRectF(rect.adjusted(8, 8, -8, -8)), ink);
             }
         }
         p->restore();
@@ -318,13 +275,13 @@ DepotDetailsScreen::DepotDetailsScreen(const Depot& depot, QWidget* parent)
     kpiGrid_ = new QGridLayout(kpiHost_);
     kpiGrid_->setContentsMargins(0, 0, 0, 0);
     kpiGrid_->setSpacing(10);
-    const std::pair<HomeIcon, QString> figures[] = {
-        {HomeIcon::box, tr3("Produits", "Products", "المنتجات")},
-        {HomeIcon::payments, tr3("Valeur du stock", "Stock value", "قيمة المخزون")},
-        {HomeIcon::lowStock, tr3("Stock faible", "Low Stock", "مخزون منخفض")},
-        {HomeIcon::pointOfSale, tr3("Rupture de stock", "Out of Stock", "نفذ المخزون")},
-        {HomeIcon::groups, tr3("Personnel", "Staff", "الموظفون")},
-        {HomeIcon::lineChart, tr3("Ventes totales", "Total Sales", "إجمالي المبيعات")},
+    const std::pair<ui::Icon, QString> figures[] = {
+        {ui::Icon::box, tr3("Produits", "Products", "المنتجات")},
+        {ui::Icon::payments, tr3("Valeur du stock", "Stock value", "قيمة المخزون")},
+        {ui::Icon::lowStock, tr3("Stock faible", "Low Stock", "مخزون منخفض")},
+        {ui::Icon::pointOfSale, tr3("Rupture de stock", "Out of Stock", "نفذ المخزون")},
+        {ui::Icon::groups, tr3("Personnel", "Staff", "الموظفون")},
+        {ui::Icon::lineChart, tr3("Ventes totales", "Total Sales", "إجمالي المبيعات")},
     };
     for (const auto& [icon, label] : figures) kpis_ << new DepotKpiTile(icon, label, kpiHost_);
     layout->addWidget(kpiHost_);
@@ -403,7 +360,7 @@ QWidget* DepotDetailsScreen::buildTitleBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* back = new QToolButton(bar);
-    back->setIcon(homeIcon(HomeIcon::arrowBack, AppTheme::current().onSurface, 22, layoutDirection() == Qt::RightToLeft));
+    back->setIcon(ui::icon(ui::Icon::arrowBack, AppTheme::current().onSurface, 22, layoutDirection() == Qt::RightToLeft));
     back->setIconSize({22, 22});
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, &DepotDetailsScreen::closed);
@@ -413,7 +370,7 @@ QWidget* DepotDetailsScreen::buildTitleBar()
     auto* tile = new QLabel(bar);
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(depotui::iconPixmap(main ? HomeIcon::storefront : HomeIcon::factory, AppTheme::current().primary, 22));
+    tile->setPixmap(ui::pixmap(main ? ui::Icon::storefront : ui::Icon::factory, AppTheme::current().primary, 22));
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(depotui::primaryContainer(this))));
     row->addWidget(tile);
 
@@ -429,7 +386,7 @@ QWidget* DepotDetailsScreen::buildTitleBar()
     name->setFont(f);
     nameRow->addWidget(name);
     if (main)
-        nameRow->addWidget(new DepotPill(tr3("Dépôt principal", "Main depot", "المستودع الرئيسي"), AppTheme::current().primary, bar));
+        nameRow->addWidget(new ui::Pill(tr3("Dépôt principal", "Main depot", "المستودع الرئيسي"), AppTheme::current().primary, bar));
     nameRow->addStretch();
     titles->addLayout(nameRow);
     if (depot_.location && !depot_.location->isEmpty())
@@ -444,7 +401,7 @@ QWidget* DepotDetailsScreen::buildTitleBar()
     connect(refresh, &QToolButton::clicked, this, &DepotDetailsScreen::loadAll);
     row->addWidget(refresh);
 
-    assignButton_ = new QPushButton(homeIcon(HomeIcon::person, AppTheme::current().primary, 18),
+    assignButton_ = new QPushButton(ui::icon(ui::Icon::person, AppTheme::current().primary, 18),
                                     tr3("Assigner un utilisateur", "Assign User", "تعيين مستخدم"), bar);
     assignButton_->setObjectName(QStringLiteral("assignUserButton"));
     assignButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 8px; padding: 7px 14px; }")
@@ -456,13 +413,13 @@ QWidget* DepotDetailsScreen::buildTitleBar()
 
 QWidget* DepotDetailsScreen::buildProductsPanel()
 {
-    auto* panel = new DepotPanel(HomeIcon::box, tr3("Stock de produits", "Product Stock", "مخزون المنتجات"), this);
+    auto* panel = new DepotPanel(ui::Icon::box, tr3("Stock de produits", "Product Stock", "مخزون المنتجات"), this);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
     search_ = new QLineEdit(panel);
     search_->setFixedWidth(340);
     search_->setClearButtonEnabled(true);
-    search_->addAction(homeIcon(HomeIcon::search, adaptiveMutedText(this), 18), QLineEdit::LeadingPosition);
+    search_->addAction(ui::icon(ui::Icon::search, adaptiveMutedText(this), 18), QLineEdit::LeadingPosition);
     search_->setPlaceholderText(tr3("Rechercher par nom, SKU ou code-barres…", "Search by name, SKU or barcode…",
                                     "ابحث بالاسم أو SKU أو الباركود…"));
     searchTimer_ = new QTimer(this);
@@ -517,8 +474,8 @@ QWidget* DepotDetailsScreen::buildProductsPanel()
     panel->body()->addWidget(header);
 
     listStack_ = new QStackedWidget(panel);
-    listStack_->addWidget(depotui::busyIndicator(listStack_));
-    emptyMessage_ = new DepotMessage(listStack_);
+    listStack_->addWidget(depotui::spinnerBox(listStack_));
+    emptyMessage_ = new ui::EmptyState(listStack_);
     listStack_->addWidget(emptyMessage_);
     list_ = new QListView(listStack_);
     list_->setObjectName(QStringLiteral("productLines"));
@@ -542,8 +499,8 @@ QWidget* DepotDetailsScreen::buildProductsPanel()
 
 QWidget* DepotDetailsScreen::buildPerformancePanel()
 {
-    auto* panel = new DepotPanel(HomeIcon::analytics, tr3("Performance", "Performance", "الأداء"), this);
-    rangeButton_ = new QPushButton(homeIcon(HomeIcon::history, AppTheme::current().primary, 16), QString(), panel);
+    auto* panel = new DepotPanel(ui::Icon::analytics, tr3("Performance", "Performance", "الأداء"), this);
+    rangeButton_ = new QPushButton(ui::icon(ui::Icon::history, AppTheme::current().primary, 16), QString(), panel);
     rangeButton_->setObjectName(QStringLiteral("rangeButton"));
     rangeButton_->setProperty("flat", true);
     rangeButton_->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 6px; font-size: 9pt; }"));
@@ -551,12 +508,12 @@ QWidget* DepotDetailsScreen::buildPerformancePanel()
     panel->setTrailing(rangeButton_);
 
     statsStack_ = new QStackedWidget(panel);
-    statsStack_->addWidget(depotui::busyIndicator(statsStack_));
+    statsStack_->addWidget(depotui::spinnerBox(statsStack_));
     auto* lines = new QWidget(statsStack_);
     auto* column = new QVBoxLayout(lines);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto line = [&](HomeIcon icon, const QString& label, QLabel** iconOut) {
+    auto line = [&](ui::Icon icon, const QString& label, QLabel** iconOut) {
         auto* row = new QHBoxLayout;
         auto* i = iconLabel(icon, AppTheme::current().primary, lines);
         if (iconOut) *iconOut = i;
@@ -570,9 +527,9 @@ QWidget* DepotDetailsScreen::buildPerformancePanel()
         column->addLayout(row);
         return value;
     };
-    countValue_ = line(HomeIcon::receipt, tr3("Nombre de transactions", "Transaction Count", "عدد المعاملات"), nullptr);
-    salesValue_ = line(HomeIcon::payments, tr3("Ventes totales", "Total Sales", "إجمالي المبيعات"), nullptr);
-    profitValue_ = line(HomeIcon::lineChart, tr3("Profit total", "Total Profit", "إجمالي الربح"), &profitIcon_);
+    countValue_ = line(ui::Icon::receipt, tr3("Nombre de transactions", "Transaction Count", "عدد المعاملات"), nullptr);
+    salesValue_ = line(ui::Icon::payments, tr3("Ventes totales", "Total Sales", "إجمالي المبيعات"), nullptr);
+    profitValue_ = line(ui::Icon::lineChart, tr3("Profit total", "Total Profit", "إجمالي الربح"), &profitIcon_);
     marginBar_ = new DepotShareBar(lines);
     column->addSpacing(4);
     column->addWidget(marginBar_);
@@ -586,14 +543,14 @@ QWidget* DepotDetailsScreen::buildPerformancePanel()
 
 QWidget* DepotDetailsScreen::buildStaffPanel()
 {
-    auto* panel = new DepotPanel(HomeIcon::people, QString(), this);
-    staffAssign_ = new QPushButton(homeIcon(HomeIcon::person, AppTheme::current().primary, 18), QString(), panel);
+    auto* panel = new DepotPanel(ui::Icon::people, QString(), this);
+    staffAssign_ = new QPushButton(ui::icon(ui::Icon::person, AppTheme::current().primary, 18), QString(), panel);
     staffAssign_->setProperty("flat", true);
     staffAssign_->setToolTip(tr3("Assigner un utilisateur", "Assign User", "تعيين مستخدم"));
     connect(staffAssign_, &QPushButton::clicked, this, &DepotDetailsScreen::assignUser);
     panel->setTrailing(staffAssign_);
     staffStack_ = new QStackedWidget(panel);
-    staffStack_->addWidget(depotui::busyIndicator(staffStack_));
+    staffStack_->addWidget(depotui::spinnerBox(staffStack_));
     noStaff_ = mutedLabel(tr3("Aucun personnel affecté", "No staff assigned", "لا يوجد موظفون معيّنون"), staffStack_, 0);
     staffStack_->addWidget(noStaff_);
     staffRows_ = new QWidget(staffStack_);
@@ -607,7 +564,7 @@ QWidget* DepotDetailsScreen::buildStaffPanel()
 
 QWidget* DepotDetailsScreen::buildInfoPanel()
 {
-    auto* panel = new DepotPanel(HomeIcon::bookmark, tr3("Informations du dépôt", "Depot information", "معلومات المستودع"), this);
+    auto* panel = new DepotPanel(ui::Icon::bookmark, tr3("Informations du dépôt", "Depot information", "معلومات المستودع"), this);
     auto* rows = new QWidget(panel);
     rows->setObjectName(QStringLiteral("infoRows"));
     new QVBoxLayout(rows);
@@ -664,19 +621,31 @@ QFuture<void> DepotDetailsScreen::loadStaff()
     });
 }
 
-void DepotDetailsScreen::loadStats()
+QFuture<void> DepotDetailsScreen::loadStats()
 {
     figuresLoading_ = true;
     rebuildStats();
     rebuildFigures();
-    try {
-        figures_ = AppProviders::instance().transactionProvider().getDepotStats(depot_.id, rangeStart_, rangeEnd_);
-    } catch (const std::exception& e) {
-        showError(textOf(e));
-    }
-    figuresLoading_ = false;
-    rebuildStats();
-    rebuildFigures();
+    const quint64 ticket = ++statsTicket_;
+    TransactionProvider* sales = &AppProviders::instance().transactionProvider();
+    const qint64 depotId = depot_.id;
+    const QDateTime from = rangeStart_, to = rangeEnd_;
+    return quill::runOnWorker([sales, depotId, from, to] { return sales->getDepotStats(depotId, from, to); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<QVariantMap> done) {
+            if (!alive) throw quill::Gone();
+            const std::exception_ptr failure = quill::failureOf(done);
+            // An older period's answer that arrives late changes nothing.
+            if (ticket == statsTicket_) {
+                if (!failure) figures_ = done.result();
+                figuresLoading_ = false;
+                rebuildStats();
+                rebuildFigures();
+            }
+            if (failure) {
+                showError(quill::failureText(failure));
+                std::rethrow_exception(failure);
+            }
+        });
 }
 
 // ------------------------------------------------------------ period, list
@@ -710,11 +679,15 @@ void DepotDetailsScreen::setQuery(const QString& text)
     rebuildList();
 }
 
+static_assert(int(DepotDetailsScreen::allStock) == DepotProductFilter::all
+              && int(DepotDetailsScreen::lowStock) == DepotProductFilter::low
+              && int(DepotDetailsScreen::outOfStock) == DepotProductFilter::out);
+
 void DepotDetailsScreen::setStockFilter(StockFilter filter)
 {
     filter_ = filter;
     if (QAbstractButton* chip = chips_->button(int(filter))) chip->setChecked(true);
-    model_->setFilter(filter);
+    model_->setStockFilter(DepotProductFilter::StockFilter(filter));
     rebuildList();
 }
 
@@ -727,7 +700,7 @@ QList<Product> DepotDetailsScreen::filtered() const
     return out;
 }
 
-QString DepotDetailsScreen::emptyText() const { return listStack_->currentWidget() == emptyMessage_ ? emptyMessage_->text() : QString(); }
+QString DepotDetailsScreen::emptyText() const { return listStack_->currentWidget() == emptyMessage_ ? emptyMessage_->message() : QString(); }
 
 QString DepotDetailsScreen::countLine() const { return countLine_->text(); }
 
@@ -833,7 +806,7 @@ void DepotDetailsScreen::rebuildList()
     if (products().isLoading() && all.isEmpty()) {
         listStack_->setCurrentIndex(0);
     } else if (shown == 0 && !products().isLoading()) {
-        emptyMessage_->present(HomeIcon::box, all.isEmpty() ? tr3("Aucun produit dans ce dépôt pour le moment",
+        emptyMessage_->present(ui::Icon::box, QString(), all.isEmpty() ? tr3("Aucun produit dans ce dépôt pour le moment",
                                                                   "No products in this depot yet",
                                                                   "لا توجد منتجات في هذا المستودع بعد")
                                                             : tr3("Aucun produit ne correspond à vos filtres",
@@ -853,16 +826,16 @@ void DepotDetailsScreen::rebuildInfo()
         delete item;
     }
     auto orDash = [](const std::optional<QString>& v) { return v && !v->isEmpty() ? *v : QStringLiteral("—"); };
-    std::vector<std::tuple<HomeIcon, QString, QString>> info{
-        {HomeIcon::storefront, tr3("Nom", "Name", "الاسم"), orDash(depot_.name)},
-        {HomeIcon::target, tr3("Emplacement", "Location", "الموقع"), orDash(depot_.location)},
-        {HomeIcon::receipt, tr3("Description", "Description", "الوصف"), orDash(depot_.description)},
-        {HomeIcon::history, tr3("Créé le", "Created on", "تاريخ الإنشاء"),
+    std::vector<std::tuple<ui::Icon, QString, QString>> info{
+        {ui::Icon::storefront, tr3("Nom", "Name", "الاسم"), orDash(depot_.name)},
+        {ui::Icon::target, tr3("Emplacement", "Location", "الموقع"), orDash(depot_.location)},
+        {ui::Icon::receipt, tr3("Description", "Description", "الوصف"), orDash(depot_.description)},
+        {ui::Icon::history, tr3("Créé le", "Created on", "تاريخ الإنشاء"),
          orDash(depot_.createdAt.toString(QStringLiteral("dd/MM/yyyy")))},
-        {HomeIcon::dashboard, tr3("Statut", "Status", "الحالة"),
+        {ui::Icon::dashboard, tr3("Statut", "Status", "الحالة"),
          depot_.isActive ? tr3("Actif", "Active", "نشط") : tr3("Inactif", "Inactive", "غير نشط")}};
     if (depots().isMainDepot(depot_))
-        info.emplace_back(HomeIcon::bookmark, tr3("Dépôt principal", "Main depot", "المستودع الرئيسي"), QStringLiteral("✓"));
+        info.emplace_back(ui::Icon::bookmark, tr3("Dépôt principal", "Main depot", "المستودع الرئيسي"), QStringLiteral("✓"));
     for (const auto& [icon, label, text] : info) {
         auto* row = new QWidget(rows);
         auto* h = new QHBoxLayout(row);
@@ -892,7 +865,7 @@ void DepotDetailsScreen::rebuildStats()
     profitValue_->setText(depotui::money(profit));
     const QColor ink = profitColor(profit);
     profitValue_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ink)));
-    profitIcon_->setPixmap(depotui::iconPixmap(HomeIcon::lineChart, ink, 18));
+    profitIcon_->setPixmap(ui::pixmap(ui::Icon::lineChart, ink, 18));
     const double margin = sales == 0 ? 0 : profit / sales;
     marginBar_->setShare(margin);
     marginLabel_->setText(QString::number(margin * 100, 'f', 1) + QStringLiteral(" %"));
@@ -933,7 +906,7 @@ void DepotDetailsScreen::rebuildStaff()
         mail->setMinimumWidth(10);
         names->addWidget(mail, 0, Qt::AlignLeft);
         h->addLayout(names, 1);
-        h->addWidget(new DepotPill(u.role, admin ? AppTheme::current().primary : depotui::tertiary(this), row));
+        h->addWidget(new ui::Pill(u.role, admin ? AppTheme::current().primary : depotui::tertiary(this), row));
         if (manage) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("removeUser"));
@@ -970,16 +943,18 @@ void DepotDetailsScreen::assignUser()
     DepotAssignUserDialog dialog(assignCandidates(), depots().depots(), this);
     emit sheetOpened(&dialog);
     if (dialog.exec() != QDialog::Accepted || !dialog.chosen()) return;
-    try {
-        users().assignUserToDepot(dialog.chosen()->id, depot_.id);
-    } catch (const std::exception& e) {
-        showError(textOf(e));
-        return;
-    }
     const QString done = tr3("Utilisateur affecté au dépôt", "User assigned to the depot", "تم تعيين المستخدم للمستودع");
-    loadStaff().then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
+    users().assignUserToDepot(dialog.chosen()->id, depot_.id)
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done](QFuture<void> written) {
             if (!alive) throw quill::Gone();
-            showSuccess(done);
+            if (const std::exception_ptr failure = quill::failureOf(written)) {
+                showError(quill::failureText(failure));
+                return;
+            }
+            loadStaff().then(quill::uiThread(), [this, alive, done] {
+                if (!alive) throw quill::Gone();
+                showSuccess(done);
+            });
         });
 }
 
@@ -999,13 +974,14 @@ void DepotDetailsScreen::removeUser(const User& user)
     emit sheetOpened(&box);
     box.exec();
     if (box.clickedButton() != yes) return;
-    try {
-        users().removeUserFromDepot(user.id);
-    } catch (const std::exception& e) {
-        showError(textOf(e));
-        return;
-    }
-    loadStaff();
+    users().removeUserFromDepot(user.id).then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> written) {
+        if (!alive) throw quill::Gone();
+        if (const std::exception_ptr failure = quill::failureOf(written)) {
+            showError(quill::failureText(failure));
+            return;
+        }
+        loadStaff();
+    });
 }
 
 // ------------------------------------------------------------------ sheets
@@ -1055,6 +1031,6 @@ void DepotDetailsScreen::openTransferSheet(const Product& product)
     sheet.exec();
 }
 
-void DepotDetailsScreen::showError(const QString& text) { MessageBar::show(this, text, MessageBar::Kind::Error); }
+void DepotDetailsScreen::showError(const QString& text) { ui::MessageBar::show(this, text, ui::MessageBar::Kind::Error); }
 
-void DepotDetailsScreen::showSuccess(const QString& text) { MessageBar::show(this, text, MessageBar::Kind::Info); }
+void DepotDetailsScreen::showSuccess(const QString& text) { ui::MessageBar::show(this, text, ui::MessageBar::Kind::Info); }

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 class DepotKpiTile;
-class DepotMessage;
 class DepotPanel;
 class DepotShareBar;
 class QButtonGroup;
@@ -25,6 +24,9 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 class DepotProductFilter;
+namespace ui {
+class EmptyState;
+}
 
 // One warehouse: its figures, its products (with set quantity and transfer),
 // its sales over a period, its staff and its record.
@@ -44,7 +46,7 @@ public:
     QFuture<void> loadProducts();
     // Fails when the users could not be read (the error bar says why).
     QFuture<void> loadStaff();
-    void loadStats();
+    QFuture<void> loadStats();
 
     // A picked period covers its last day in full.
     void setRange(const QDate& first, const QDate& last);
@@ -53,6 +55,7 @@ public:
     QString rangeLabel() const;
     void pickDateRange();
     const QVariantMap& figures() const { return figures_; }
+    bool figuresLoading() const { return figuresLoading_; }
 
     void setQuery(const QString& text);
     void setStockFilter(StockFilter filter);
@@ -107,6 +110,7 @@ private:
     QDateTime rangeEnd_;
     QVariantMap figures_;
     bool figuresLoading_ = false;
+    quint64 statsTicket_ = 0;
     QString query_;
     StockFilter filter_ = allStock;
     QList<User> activeUsers_;
@@ -128,7 +132,7 @@ private:
     QStackedWidget* listStack_ = nullptr;
     QListView* list_ = nullptr;
     DepotProductFilter* model_ = nullptr;
-    DepotMessage* emptyMessage_ = nullptr;
+    ui::EmptyState* emptyMessage_ = nullptr;
     DepotPanel* productsPanel_ = nullptr;
     DepotPanel* performancePanel_ = nullptr;
     QPushButton* rangeButton_ = nullptr;

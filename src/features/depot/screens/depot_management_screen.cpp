@@ -8,9 +8,11 @@
 #include "core/utils/worker_task.h"
 #include "features/depot/widgets/depot_parts.h"
 #include "features/depot/widgets/depot_sheets.h"
-#include "features/home/widgets/home_icons.h"
-#include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/badge.h"
+#include "ui/widgets/empty_state.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -21,7 +23,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -129,26 +130,26 @@ DepotManagementScreen::DepotManagementScreen(QWidget* parent) : QWidget(parent),
     kpiGrid_ = new QGridLayout(kpiHost);
     kpiGrid_->setContentsMargins(0, 0, 0, 0);
     kpiGrid_->setSpacing(10);
-    const std::pair<HomeIcon, QString> tiles[] = {
-        {HomeIcon::storefront, tr3("Tous les dépôts", "All Depots", "جميع المستودعات")},
-        {HomeIcon::box, tr3("Produits", "Products", "المنتجات")},
-        {HomeIcon::payments, tr3("Valeur du stock", "Stock value", "قيمة المخزون")},
-        {HomeIcon::groups, tr3("Personnel", "Staff", "الموظفون")},
-        {HomeIcon::lineChart, tr3("Ventes du jour", "Today's Sales", "مبيعات اليوم")},
+    const std::pair<ui::Icon, QString> tiles[] = {
+        {ui::Icon::storefront, tr3("Tous les dépôts", "All Depots", "جميع المستودعات")},
+        {ui::Icon::box, tr3("Produits", "Products", "المنتجات")},
+        {ui::Icon::payments, tr3("Valeur du stock", "Stock value", "قيمة المخزون")},
+        {ui::Icon::groups, tr3("Personnel", "Staff", "الموظفون")},
+        {ui::Icon::lineChart, tr3("Ventes du jour", "Today's Sales", "مبيعات اليوم")},
     };
     for (const auto& [icon, label] : tiles) kpis_ << new DepotKpiTile(icon, label, kpiHost);
     layout->addWidget(kpiHost);
     search_ = new QLineEdit(body);
     search_->setClearButtonEnabled(true);
-    search_->addAction(homeIcon(HomeIcon::search, adaptiveMutedText(this), 18), QLineEdit::LeadingPosition);
+    search_->addAction(ui::icon(ui::Icon::search, adaptiveMutedText(this), 18), QLineEdit::LeadingPosition);
     search_->setPlaceholderText(tr3("Rechercher un dépôt…", "Search depots…", "ابحث عن مستودع…"));
     connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     layout->addWidget(search_);
 
     content_ = new QStackedWidget(body);
-    busy_ = depotui::busyIndicator(content_);
+    busy_ = depotui::spinnerBox(content_);
     content_->addWidget(busy_);
-    message_ = new DepotMessage(content_);
+    message_ = new ui::EmptyState(content_);
     message_->setMinimumHeight(260);
     content_->addWidget(message_);
     gridHost_ = new QWidget(content_);
@@ -191,12 +192,12 @@ bool DepotManagementScreen::canManage() const
 
 QString DepotManagementScreen::messageText() const
 {
-    return content_->currentWidget() == message_ ? message_->text() : QString();
+    return content_->currentWidget() == message_ ? message_->message() : QString();
 }
 
 void DepotManagementScreen::snack(const QString& text, bool error)
 {
-    MessageBar::show(this, text, error ? MessageBar::Kind::Error : MessageBar::Kind::Info);
+    ui::MessageBar::show(this, text, error ? ui::MessageBar::Kind::Error : ui::MessageBar::Kind::Info);
 }
 
 QList<Depot> DepotManagementScreen::listedDepots() const
@@ -256,16 +257,16 @@ void DepotManagementScreen::rebuild()
     if (holder.error() && holder.depots().isEmpty()) {
         auto* retry = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), tr3("Actualise", "Refresh", "تحديث"));
         connect(retry, &QPushButton::clicked, this, &DepotManagementScreen::reload);
-        message_->present(HomeIcon::computer, *holder.error(), retry);
+        message_->present(ui::Icon::computer, QString(), *holder.error(), retry);
         content_->setCurrentWidget(message_);
         return;
     }
     if (listed.isEmpty()) {
-        message_->present(HomeIcon::storefront, tr3("Aucune donnée disponible", "No data available", "لا توجد بيانات متاحة"));
+        message_->present(ui::Icon::storefront, QString(), tr3("Aucune donnée disponible", "No data available", "لا توجد بيانات متاحة"));
         content_->setCurrentWidget(message_);
         return;
     }
-    message_->present(HomeIcon::storefront, QString());
+    message_->present(ui::Icon::storefront, QString());
     for (int n = 0; n < listed.size(); ++n) {
         const auto it = holder.overviews().constFind(listed[n].id);
         grid_->addWidget(card(listed[n], it == holder.overviews().constEnd() ? nullptr : &*it), n / columns_, n % columns_);
@@ -298,8 +299,8 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
     auto* tile = new QLabel(frame);
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(depotui::iconPixmap(main ? HomeIcon::storefront : HomeIcon::factory,
-                                        main ? theme.primary : depotui::tertiary(this), 24));
+    tile->setPixmap(ui::pixmap(main ? ui::Icon::storefront : ui::Icon::factory,
+                               main ? theme.primary : depotui::tertiary(this), 24));
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
                             .arg(cssColor(main ? depotui::primaryContainer(this) : depotui::tertiaryContainer(this))));
     head->addWidget(tile);
@@ -317,14 +318,14 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
     name->setText(QFontMetrics(nf).elidedText(depot.name, Qt::ElideRight, 260));
     name->setToolTip(depot.name);
     nameRow->addWidget(name);
-    if (main) nameRow->addWidget(new DepotPill(tr3("Dépôt principal", "Main depot", "المستودع الرئيسي"), theme.primary, frame));
+    if (main) nameRow->addWidget(new ui::Pill(tr3("Dépôt principal", "Main depot", "المستودع الرئيسي"), theme.primary, frame));
     nameRow->addStretch();
     titles->addLayout(nameRow);
     const QString where = depot.location && !depot.location->isEmpty() ? *depot.location : depot.description.value_or(QString());
     auto* whereRow = new QHBoxLayout;
     whereRow->setSpacing(4);
     auto* pin = new QLabel(frame);
-    pin->setPixmap(depotui::iconPixmap(HomeIcon::target, adaptiveMutedText(this), 14));
+    pin->setPixmap(ui::pixmap(ui::Icon::target, adaptiveMutedText(this), 14));
     pin->setVisible(!where.isEmpty());
     whereRow->addWidget(pin);
     auto* whereLabel = mutedLabel(where, frame);
@@ -382,7 +383,7 @@ QWidget* DepotManagementScreen::card(const Depot& depot, const DepotOverview* ov
     auto* foot = new QHBoxLayout;
     foot->setSpacing(6);
     auto* badge = new QLabel(frame);
-    badge->setPixmap(depotui::iconPixmap(HomeIcon::people, adaptiveMutedText(this), 16));
+    badge->setPixmap(ui::pixmap(ui::Icon::people, adaptiveMutedText(this), 16));
     foot->addWidget(badge);
     foot->addWidget(mutedLabel(tr3("Personnel", "Staff", "الموظفون"), frame));
     if (o.staff.isEmpty()) {
@@ -471,7 +472,9 @@ void DepotManagementScreen::confirmDelete(const Depot& depot)
             return;
         }
         depots().loadOverviews().then(quill::uiThread(), [this, alive = QPointer<QObject>(this)] {
-            if (!alive) throw quill::Gone(); snack(tr3("Supprimer", "Delete", "حذف")); });
+            if (!alive) throw quill::Gone();
+            snack(tr3("Supprimer", "Delete", "حذف"));
+        });
     });
 }
 
@@ -501,7 +504,9 @@ void DepotManagementScreen::offerMoveStockAndDelete(const Depot& depot, int prod
                 return;
             }
             depots().loadOverviews().then(quill::uiThread(), [this, alive = QPointer<QObject>(this), done] {
-            if (!alive) throw quill::Gone(); snack(done); });
+                if (!alive) throw quill::Gone();
+                snack(done);
+            });
         });
 }
 

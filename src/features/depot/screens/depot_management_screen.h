@@ -6,11 +6,13 @@
 #include <QWidget>
 
 class DepotKpiTile;
-class DepotMessage;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+namespace ui {
+class EmptyState;
+}
 
 // The warehouses as cards with their figures; create, edit, delete, clean.
 class DepotManagementScreen : public QWidget
@@ -55,7 +57,7 @@ private:
     QGridLayout* grid_;
     QWidget* gridHost_;
     QWidget* busy_;
-    DepotMessage* message_;
+    ui::EmptyState* message_;
     DepotDetailsScreen* details_ = nullptr;
     int columns_ = 1;
     int kpiColumns_ = 0;

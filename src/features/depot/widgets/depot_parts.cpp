@@ -1,11 +1,10 @@
 #include "features/depot/widgets/depot_parts.h"
 
-#include "features/home/widgets/home_icons.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/spinner.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace depotui {
@@ -47,41 +46,6 @@ QColor tertiaryContainer(const QWidget* context)
 
 QColor outline(const QWidget* context) { return adaptiveBorder(context); }
 
-QPixmap iconPixmap(HomeIcon icon, const QColor& color, int size)
-{
-    return homeIcon(icon, color, size).pixmap(size, size);
-}
-
-QIcon pencilIcon(const QColor& color)
-{
-    QPixmap pm(40, 40);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(20, 20);
-    p.rotate(-45);
-    p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(-11, -4, 18, 8), 1.5, 1.5);
-    p.drawLine(QPointF(7, -4), QPointF(13, 0));
-    p.drawLine(QPointF(7, 4), QPointF(13, 0));
-    return QIcon(pm);
-}
-
-QIcon swapIcon(const QColor& color)
-{
-    QPixmap pm(40, 40);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(8, 14), QPointF(31, 14));
-    p.drawPolyline(QPolygonF({QPointF(25, 8), QPointF(31, 14), QPointF(25, 20)}));
-    p.drawLine(QPointF(32, 26), QPointF(9, 26));
-    p.drawPolyline(QPolygonF({QPointF(15, 20), QPointF(9, 26), QPointF(15, 32)}));
-    return QIcon(pm);
-}
-
 QLabel* mutedLabel(const QString& text, QWidget* parent, int delta)
 {
     auto* l = new QLabel(text, parent);
@@ -94,16 +58,14 @@ QLabel* mutedLabel(const QString& text, QWidget* parent, int delta)
     return l;
 }
 
-QWidget* busyIndicator(QWidget* parent)
+QWidget* spinnerBox(QWidget* parent, int diameter)
 {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    auto* bar = new QProgressBar(box);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumHeight(4);
+    auto* spinner = new ui::Spinner(diameter, box);
+    spinner->setColor(AppTheme::current().primary);
     layout->addStretch();
-    layout->addWidget(bar);
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
     layout->addStretch();
     return box;
 }
@@ -112,7 +74,7 @@ QWidget* busyIndicator(QWidget* parent)
 
 using namespace depotui;
 
-DepotPanel::DepotPanel(HomeIcon icon, const QString& title, QWidget* parent) : QFrame(parent)
+DepotPanel::DepotPanel(ui::Icon icon, const QString& title, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("depotPanel"));
     setStyleSheet(QStringLiteral("QFrame#depotPanel { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -123,7 +85,7 @@ DepotPanel::DepotPanel(HomeIcon icon, const QString& title, QWidget* parent) : Q
     head_ = new QHBoxLayout;
     head_->setSpacing(8);
     auto* iconLabel = new QLabel(this);
-    iconLabel->setPixmap(iconPixmap(icon, AppTheme::current().primary, 20));
+    iconLabel->setPixmap(ui::pixmap(icon, AppTheme::current().primary, 20));
     title_ = new QLabel(title, this);
     QFont f = title_->font();
     f.setBold(true);
@@ -144,7 +106,7 @@ void DepotPanel::setTrailing(QWidget* trailing)
     if (trailing) head_->addWidget(trailing);
 }
 
-DepotKpiTile::DepotKpiTile(HomeIcon icon, const QString& label, QWidget* parent) : QFrame(parent), icon_(icon)
+DepotKpiTile::DepotKpiTile(ui::Icon icon, const QString& label, QWidget* parent) : QFrame(parent), icon_(icon)
 {
     setObjectName(QStringLiteral("depotKpi"));
     setStyleSheet(QStringLiteral("QFrame#depotKpi { background: %1; border: 1px solid %2; border-radius: 12px; }")
@@ -183,25 +145,20 @@ DepotKpiTile::DepotKpiTile(HomeIcon icon, const QString& label, QWidget* parent)
 
 void DepotKpiTile::setValue(const QString& value, Tone tone, bool toneValue)
 {
+    // The screens set every figure at each change of their holders: a
+    // figure that stays is not styled again.
+    if (painted_ && value == value_->text() && tone == tone_ && toneValue == toneValue_) return;
+    painted_ = true;
+    toneValue_ = toneValue;
     tone_ = tone;
     const QColor c = toneColor(this, tone);
-    iconLabel_->setPixmap(iconPixmap(icon_, c, 20));
+    iconLabel_->setPixmap(ui::pixmap(icon_, c, 20));
     iconLabel_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(withOpacity(c, 0.12))));
     value_->setText(value);
     value_->setStyleSheet(tone != Tone::normal && toneValue ? QStringLiteral("color: %1;").arg(cssColor(c)) : QString());
 }
 
 QString DepotKpiTile::value() const { return value_->text(); }
-
-DepotPill::DepotPill(const QString& text, const QColor& color, QWidget* parent, int pointSize)
-    : QLabel(text, parent), color_(color)
-{
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 9px; padding: 2px 8px;"
-                                 " font-weight: bold; font-size: %3pt; }")
-                      .arg(cssColor(color), cssColor(withOpacity(color, 0.12)))
-                      .arg(pointSize));
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
 
 DepotAvatar::DepotAvatar(const QString& username, bool admin, int radius, QWidget* parent)
     : QWidget(parent), admin_(admin), radius_(radius)
@@ -264,36 +221,6 @@ void DepotShareBar::paintEvent(QPaintEvent*)
     if (layoutDirection() == Qt::RightToLeft) fill.moveRight(rect().right() + 1);
     p.setBrush(QColor(0xFF179D43));
     p.drawRoundedRect(fill, 4, 4);
-}
-
-DepotMessage::DepotMessage(QWidget* parent) : QWidget(parent)
-{
-    layout_ = new QVBoxLayout(this);
-    layout_->setAlignment(Qt::AlignCenter);
-    layout_->setSpacing(10);
-    icon_ = new QLabel(this);
-    icon_->setAlignment(Qt::AlignCenter);
-    text_ = new QLabel(this);
-    text_->setAlignment(Qt::AlignCenter);
-    text_->setWordWrap(true);
-    QPalette muted = text_->palette();
-    muted.setColor(QPalette::WindowText, adaptiveMutedText(parent));
-    text_->setPalette(muted);
-    layout_->addStretch();
-    layout_->addWidget(icon_);
-    layout_->addWidget(text_);
-    layout_->addStretch();
-}
-
-void DepotMessage::present(HomeIcon icon, const QString& text, QWidget* action)
-{
-    icon_->setPixmap(iconPixmap(icon, adaptiveMutedText(this), 48));
-    text_->setText(text);
-    if (action_ != action) {
-        delete action_;
-        action_ = action;
-        if (action) layout_->insertWidget(3, action, 0, Qt::AlignCenter);
-    }
 }
 
 DepotTokens DepotTokens::sync(const QWidget* context)

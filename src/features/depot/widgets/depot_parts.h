@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/home/models/navigation_item.h"
+#include "ui/widgets/icons.h"
 
 #include <QColor>
 #include <QDialog>
@@ -21,14 +21,11 @@ QColor primaryContainer(const QWidget* context);
 QColor tertiary(const QWidget* context);
 QColor tertiaryContainer(const QWidget* context);
 QColor outline(const QWidget* context);
-QPixmap iconPixmap(HomeIcon icon, const QColor& color, int size = 20);
-// A pencil and two opposite arrows, drawn in one colour.
-QIcon pencilIcon(const QColor& color);
-QIcon swapIcon(const QColor& color);
 // Small muted text, `delta` points from the default size.
 QLabel* mutedLabel(const QString& text, QWidget* parent, int delta = -1);
-// A thin endless progress bar, centred in its own box.
-QWidget* busyIndicator(QWidget* parent);
+// A turning ring in the primary colour, centred in its own box: what a
+// panel shows while its contents load.
+QWidget* spinnerBox(QWidget* parent, int diameter = 28);
 
 }  // namespace depotui
 
@@ -38,7 +35,7 @@ class DepotPanel : public QFrame
 {
     Q_OBJECT
 public:
-    DepotPanel(HomeIcon icon, const QString& title, QWidget* parent = nullptr);
+    DepotPanel(ui::Icon icon, const QString& title, QWidget* parent = nullptr);
     void setTitle(const QString& title);
     void setTrailing(QWidget* trailing);
     QVBoxLayout* body() const { return body_; }
@@ -54,28 +51,18 @@ class DepotKpiTile : public QFrame
 {
     Q_OBJECT
 public:
-    DepotKpiTile(HomeIcon icon, const QString& label, QWidget* parent = nullptr);
+    DepotKpiTile(ui::Icon icon, const QString& label, QWidget* parent = nullptr);
     void setValue(const QString& value, depotui::Tone tone = depotui::Tone::normal, bool toneValue = true);
     QString value() const;
     depotui::Tone tone() const { return tone_; }
 
 private:
-    HomeIcon icon_;
+    ui::Icon icon_;
     QLabel* iconLabel_;
     QLabel* value_;
     depotui::Tone tone_ = depotui::Tone::normal;
-};
-
-// A rounded pill: bold text in the colour on the colour at 12 % opacity.
-class DepotPill : public QLabel
-{
-    Q_OBJECT
-public:
-    DepotPill(const QString& text, const QColor& color, QWidget* parent = nullptr, int pointSize = 8);
-    QColor color() const { return color_; }
-
-private:
-    QColor color_;
+    bool toneValue_ = true;
+    bool painted_ = false;
 };
 
 // A round badge with the first letter of a user name ("?" for none);
@@ -113,22 +100,6 @@ protected:
 
 private:
     double share_ = 0;
-};
-
-// A centred large muted icon, a text and an optional action below.
-class DepotMessage : public QWidget
-{
-    Q_OBJECT
-public:
-    DepotMessage(QWidget* parent = nullptr);
-    void present(HomeIcon icon, const QString& text, QWidget* action = nullptr);
-    QString text() const { return text_->text(); }
-
-private:
-    QLabel* icon_;
-    QLabel* text_;
-    QVBoxLayout* layout_;
-    QWidget* action_ = nullptr;
 };
 
 // The colours the warehouse sheets draw with, taken from the theme in force.

@@ -6,9 +6,10 @@
 #include "core/l10n/app_localizations.h"
 #include "features/depot/providers/depot_provider.h"
 #include "core/utils/worker_task.h"
-#include "features/home/widgets/home_icons.h"
-#include "ui/shell/message_bar.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/badge.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QPointer>
 #include <QButtonGroup>
@@ -260,7 +261,7 @@ SetQuantitySheet::SetQuantitySheet(const Product& product, SaveAction save, QWid
     setWindowTitle(tr3("Définir la quantité", "Set Quantity", "تحديد الكمية"));
     const DepotTokens& t = tokens();
     QVBoxLayout* layout = content();
-    layout->addWidget(sheetHead(depotui::pencilIcon(t.accent).pixmap(22, 22), t.accentSoft, windowTitle(), product.name, t, this));
+    layout->addWidget(sheetHead(ui::pixmap(ui::Icon::pencil, t.accent, 22), t.accentSoft, windowTitle(), product.name, t, this));
     if (!product.collisage.isEmpty()) {
         layout->addWidget(heading(QStringLiteral("Packaging level"), t, this));
         levels_ = new LevelPicker(product, t, this);
@@ -310,7 +311,7 @@ void SetQuantitySheet::save()
             if (!alive) throw quill::Gone();
         if (const std::exception_ptr failure = quill::failureOf(done)) {
             saveButton_->setEnabled(true);
-            MessageBar::show(this, quill::failureText(failure), MessageBar::Kind::Error);
+            ui::MessageBar::show(this, quill::failureText(failure), ui::MessageBar::Kind::Error);
             return;
         }
         accept();
@@ -325,9 +326,9 @@ StockTransferSheet::StockTransferSheet(const Product& product, const Depot& sour
     const DepotTokens& t = tokens();
     QVBoxLayout* layout = content();
     dots_ = new DepotStepDots(3, t.transfer, t.border, this);
-    layout->addWidget(sheetHead(depotui::swapIcon(t.transfer).pixmap(22, 22), t.transferSoft, windowTitle(), product.name, t, this, dots_));
+    layout->addWidget(sheetHead(ui::pixmap(ui::Icon::swap, t.transfer, 22), t.transferSoft, windowTitle(), product.name, t, this, dots_));
     const QColor badgeColor = product.stockQuantity > product.minStockAlert ? t.success : t.warning;
-    auto* badge = new DepotPill(QStringLiteral("Available: %1 %2").arg(depotui::qty(product.stockQuantity), product.unitType),
+    auto* badge = new ui::Pill(QStringLiteral("Available: %1 %2").arg(depotui::qty(product.stockQuantity), product.unitType),
                                 badgeColor, this, 9);
     badge->setObjectName(QStringLiteral("availableBadge"));
     layout->addWidget(badge);
@@ -493,7 +494,7 @@ void StockTransferSheet::refresh()
                                   .arg(selected ? 2 : 1)
                                   .arg(cssColor(selected ? t.transfer : t.border)));
         const QColor ink = selected ? t.transfer : t.textPrimary;
-        option->findChild<QLabel*>(QStringLiteral("optionIcon"))->setPixmap(depotui::iconPixmap(HomeIcon::factory, ink, 20));
+        option->findChild<QLabel*>(QStringLiteral("optionIcon"))->setPixmap(ui::pixmap(ui::Icon::factory, ink, 20));
         option->findChild<QLabel*>(QStringLiteral("optionName"))->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(ink)));
         auto* check = option->findChild<QLabel*>(QStringLiteral("optionCheck"));
         check->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 13pt;").arg(cssColor(t.transfer)));

@@ -1,14 +1,15 @@
 #include "features/onboarding/widgets/onboarding_bars.h"
 
 #include "features/onboarding/widgets/onboarding_style.h"
+#include "ui/widgets/badge.h"
+#include "ui/widgets/spinner.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
+#include <QFontInfo>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace OnboardingStyle;
@@ -20,19 +21,6 @@ QString textButtonStyle()
     return QStringLiteral("QPushButton { background: transparent; border: none; padding: 6px 10px; "
                           "color: palette(window-text); } QPushButton:hover { color: #1D9E75; } "
                           "QPushButton:disabled { color: palette(mid); }");
-}
-
-QIcon spinnerIcon(int angle, const QColor& color)
-{
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(16, 16) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(2, 2, 12, 12), -angle * 16, 270 * 16);
-    return QIcon(pixmap);
 }
 
 }  // namespace
@@ -60,10 +48,9 @@ OnboardingTopBar::OnboardingTopBar(QWidget* parent) : QWidget(parent)
     connect(skip_, &QPushButton::clicked, this, &OnboardingTopBar::skipRequested);
     row->addWidget(skip_);
 
-    auto* badge = new QLabel(QStringLiteral("⚡ Quick Setup"));
-    badge->setStyleSheet(QStringLiteral("QLabel { color: #1D9E75; background: rgba(29, 158, 117, 0.12); "
-                                        "border: 1px solid rgba(29, 158, 117, 0.35); border-radius: 10px; "
-                                        "padding: 3px 10px; font-weight: 600; }"));
+    auto* badge = new ui::Pill(QStringLiteral("⚡ Quick Setup"), accent());
+    badge->setPointSize(QFontInfo(QWidget::font()).pointSize());
+    badge->setPadding(10, 3);
     row->addWidget(badge);
 }
 
@@ -72,7 +59,7 @@ void OnboardingTopBar::setSaving(bool saving)
     skip_->setEnabled(!saving);
 }
 
-OnboardingBottomBar::OnboardingBottomBar(QWidget* parent) : QWidget(parent), spinner_(new QTimer(this))
+OnboardingBottomBar::OnboardingBottomBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("onboardingBottomBar"));
     auto* column = new QVBoxLayout(this);
@@ -118,10 +105,16 @@ OnboardingBottomBar::OnboardingBottomBar(QWidget* parent) : QWidget(parent), spi
     next_->setLayoutDirection(Qt::LeftToRight);
     connect(next_, &QPushButton::clicked, this, &OnboardingBottomBar::nextRequested);
     row->addWidget(next_);
+    // While saving, the ring stands where the button's icon was.
+    auto* inside = new QHBoxLayout(next_);
+    inside->setContentsMargins(14, 0, 14, 0);
+    spinner_ = new ui::Spinner(16, next_);
+    spinner_->setColor(palette().color(QPalette::HighlightedText));
+    spinner_->hide();
+    inside->addWidget(spinner_, 0, Qt::AlignVCenter);
+    inside->addStretch(1);
     column->addLayout(row);
 
-    spinner_->setInterval(60);
-    connect(spinner_, &QTimer::timeout, this, &OnboardingBottomBar::showSpinnerFrame);
     setState(0, 6, false);
 }
 
@@ -136,10 +129,10 @@ void OnboardingBottomBar::setState(int step, int count, bool saving)
     const QColor onAccent = palette().color(QPalette::HighlightedText);
     if (saving) {
         next_->setText(QStringLiteral("Saving…"));
-        if (!spinner_->isActive()) spinner_->start();
-        showSpinnerFrame();
+        next_->setIcon(QIcon());
+        spinner_->show();
     } else {
-        spinner_->stop();
+        spinner_->hide();
         if (step + 1 == count) {
             next_->setText(QStringLiteral("Finish Setup"));
             next_->setIcon(symbolIcon(QStringLiteral("✓"), onAccent));
@@ -148,10 +141,4 @@ void OnboardingBottomBar::setState(int step, int count, bool saving)
             next_->setIcon(symbolIcon(QStringLiteral("→"), onAccent));
         }
     }
-}
-
-void OnboardingBottomBar::showSpinnerFrame()
-{
-    spinnerAngle_ = (spinnerAngle_ + 30) % 360;
-    next_->setIcon(spinnerIcon(spinnerAngle_, palette().color(QPalette::HighlightedText)));
 }

@@ -5,7 +5,10 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
+
+namespace ui {
+class Spinner;
+}
 
 // "Welcome to Quillmark" with the "Skip all" button and the quick-setup badge.
 class OnboardingTopBar : public QWidget
@@ -42,13 +45,10 @@ signals:
     void skipRequested();
 
 private:
-    void showSpinnerFrame();
-
     QProgressBar* progress_;
     QLabel* stepText_;
     QPushButton* skip_;
     QPushButton* back_;
     QPushButton* next_;
-    QTimer* spinner_;
-    int spinnerAngle_ = 0;
+    ui::Spinner* spinner_;
 };

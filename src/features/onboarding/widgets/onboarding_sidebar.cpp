@@ -1,5 +1,7 @@
 #include "features/onboarding/widgets/onboarding_sidebar.h"
 
+#include "ui/widgets/badge.h"
+
 #include <QEasingCurve>
 #include <QLabel>
 #include <QMouseEvent>
@@ -131,7 +133,7 @@ OnboardingSidebar::OnboardingSidebar(QWidget* parent) : QWidget(parent)
 
     auto* brand = new QHBoxLayout;
     brand->setSpacing(12);
-    brand->addWidget(iconBadge(QStringLiteral("⌂"), accent(), 40));
+    brand->addWidget(new ui::IconBadge(QStringLiteral("⌂"), accent(), withAlpha(accent(), 38), 40));
     auto* brandTexts = new QVBoxLayout;
     brandTexts->setSpacing(2);
     auto* name = new QLabel(QStringLiteral("Quillmark"));

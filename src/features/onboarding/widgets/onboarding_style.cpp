@@ -1,5 +1,7 @@
 #include "features/onboarding/widgets/onboarding_style.h"
 
+#include "ui/widgets/badge.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -98,25 +100,13 @@ QIcon symbolIcon(const QString& symbol, const QColor& color, int size)
     return QIcon(pixmap);
 }
 
-QLabel* iconBadge(const QString& symbol, const QColor& color, int size, QWidget* parent)
-{
-    auto* badge = new QLabel(symbol, parent);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(size, size);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; font-size: %4px; }")
-                             .arg(rgba(withAlpha(color, 38)), color.name())
-                             .arg(size / 4)
-                             .arg(int(size * 0.5)));
-    return badge;
-}
-
 QWidget* pageHeader(const QString& icon, const QString& title, const QString& subtitle)
 {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 8);
     row->setSpacing(14);
-    row->addWidget(iconBadge(icon, accent(), 48), 0, Qt::AlignTop);
+    row->addWidget(new ui::IconBadge(icon, accent(), withAlpha(accent(), 38), 48), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* titleLabel = new QLabel(title);

@@ -47,8 +47,6 @@ QColor mutedText(const QWidget* widget);
 
 // A symbol drawn as an icon.
 QIcon symbolIcon(const QString& symbol, const QColor& color, int size = 18);
-// A symbol centred in a rounded square tinted with the colour.
-QLabel* iconBadge(const QString& symbol, const QColor& color, int size, QWidget* parent = nullptr);
 
 QWidget* pageHeader(const QString& icon, const QString& title, const QString& subtitle);
 QLabel* sectionLabel(const QString& text);

@@ -2,7 +2,9 @@
 
 #include "core/platform/windows_machine_identity.h"
 #include "core/services/error_logger.h"
+#include "core/utils/worker_task.h"
 
+#include <QPointer>
 #include <QtConcurrent>
 
 struct PosProvider::Load
@@ -33,7 +35,8 @@ QFuture<bool> PosProvider::reload(const QString& searchQuery)
                }
                return load;
            })
-        .then(this, [this, ticket](const Load& load) {
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](const Load& load) {
+            if (!alive) throw quill::Gone();
             // A newer read was asked meanwhile: its answer decides.
             if (ticket != loadTicket_) return false;
             if (load.failed) error_ = QStringLiteral("An error occurred");
@@ -51,7 +54,9 @@ QFuture<void> PosProvider::loadPosTerminals(const QString& searchQuery)
 
 QFuture<bool> PosProvider::checkDeviceActive(const QString& environmentName, const QString& hardwareName)
 {
-    return reload(QString()).then(this, [this, environmentName, hardwareName](bool loaded) {
+    return reload(QString()).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), environmentName,
+                                                      hardwareName](bool loaded) {
+        if (!alive) throw quill::Gone();
         if (!loaded || error_) return false;
         deviceTerminal_ = findDeviceTerminal(posTerminals_, environmentName, hardwareName);
         return deviceTerminal_ ? deviceTerminal_->isActive : true;

@@ -3,6 +3,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/platform/windows_machine_identity.h"
 #include "core/services/error_logger.h"
+#include "core/utils/worker_task.h"
 #include "features/pos/providers/pos_provider.h"
 #include "ui/routing/current_terminal.h"
 #include "ui/widgets/message_bar.h"
@@ -11,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStyle>
@@ -192,12 +194,14 @@ void DeviceNotActivatedScreen::checkStatus()
     refreshPill();
     // The terminals are read on a worker; the answer comes back here.
     provider_.checkDeviceActive(environmentMachineName(), hardwareMachineName())
-        .then(this, [this](bool active) {
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](bool active) {
+            if (!alive) return;
             checking_ = false;
             applyDeviceStatus(active);
             refreshPill();
         })
-        .onFailed(this, [this](const std::exception& error) {
+        .onFailed(quill::uiThread(), [this, alive = QPointer<QObject>(this)](const std::exception& error) {
+            if (!alive) return;
             ErrorLogger::logError(error, QStringLiteral("DeviceNotActivatedScreen._checkDeviceStatus"),
                                   ErrorLogger::currentStackTrace());
             checking_ = false;

@@ -142,7 +142,20 @@ void CategoryController::deleteCategory(qint64 id)
 {
     const auto category = getCategoryById(id);
     auto connection = getConnection();
-    connection->execute(QStringLiteral("DELETE FROM categories WHERE id = @id"), {{QStringLiteral("id"), id}});
+    // Products name their category without a foreign key: a category still
+    // in use is kept, and the refusal says how many products use it.
+    const QueryResult outcome = connection->execute(
+        QStringLiteral("WITH used AS (SELECT count(*) AS n FROM products WHERE category_id = @id), "
+                       "gone AS (DELETE FROM categories WHERE id = @id AND (SELECT n FROM used) = 0 RETURNING id) "
+                       "SELECT (SELECT n FROM used) AS used, (SELECT count(*) FROM gone) AS deleted"),
+        {{QStringLiteral("id"), id}});
+    const qint64 used = outcome.isEmpty() ? 0 : outcome.first().value(QStringLiteral("used")).toLongLong();
+    if (used > 0) {
+        throw std::runtime_error(
+            (used == 1 ? QStringLiteral("This category is still used by 1 product")
+                       : QStringLiteral("This category is still used by %1 products").arg(used))
+                .toStdString());
+    }
     if (category) deletePicture(category->imagePath);
     SupabaseCrudMirror::instance().deleteRemoteRowInBackground(QStringLiteral("categories"), id);
 }

@@ -89,5 +89,4 @@ private:
     // The first product of a result with its levels and variants, read on
     // the same connection; nothing when the result is empty.
     static std::optional<Product> firstWithLevelsAndVariants(PgConnection& connection, const PgRows& rows);
-    static void insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product);
 };

@@ -56,26 +56,54 @@ QVariant nullableNumber(const QVariant& value)
 }
 
 
-// Inserts rows of `columns` in one statement, in list order; each row gives
-// the values of the columns in order.
-void insertRows(PgConnection& c, const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+// The packaging levels and variants of a product as array parameters
+// (@lv_* and @va_*), each list in the product's order.
+void addGraphParams(QVariantMap& params, const Product& product)
 {
-    if (rows.isEmpty()) return;
-    QStringList tuples;
-    QVariantMap params;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        QStringList names;
-        for (qsizetype k = 0; k < columns.size(); ++k) {
-            const QString name = QStringLiteral("%1_%2").arg(columns.at(k)).arg(r);
-            names << QLatin1Char('@') + name;
-            params.insert(name, rows.at(r).at(k));
-        }
-        tuples << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QVariantList level, groupName, unitType, perGroup, levelBarcode, levelPrice, levelPurchase;
+    for (const QVariantMap& entry : product.collisage) {
+        const QVariant barcode = entry.value(QStringLiteral("barcode"));
+        const QVariant purchase = entry.value(QStringLiteral("purchasePrice"));
+        level << int(quill::d(entry.value(QStringLiteral("level"))));
+        groupName << quill::s(entry.value(QStringLiteral("groupName")));
+        unitType << quill::s(entry.value(QStringLiteral("unitType")));
+        perGroup << quill::d(entry.value(QStringLiteral("quantityPerGroup")));
+        levelBarcode << (barcode.isNull() ? QVariant() : QVariant(quill::s(barcode)));
+        levelPrice << nullableNumber(entry.value(QStringLiteral("price")));
+        levelPurchase << (purchase.isNull() ? 0.0 : quill::d(purchase));
     }
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                  .arg(table, columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))),
-              params);
+    QVariantList type, value, barcode, stock, price, images;
+    for (const ProductVariant& v : product.variants) {
+        type << v.variantType;
+        value << v.variantValue;
+        barcode << v.barcode;
+        stock << v.stockQuantity;
+        price << v.price;
+        images << v.imagePaths.join(QLatin1Char(','));
+    }
+    params.insert({{QStringLiteral("lv_level"), level}, {QStringLiteral("lv_group_name"), groupName},
+                   {QStringLiteral("lv_unit_type"), unitType}, {QStringLiteral("lv_quantity_per_group"), perGroup},
+                   {QStringLiteral("lv_barcode"), levelBarcode}, {QStringLiteral("lv_price"), levelPrice},
+                   {QStringLiteral("lv_purchase_price"), levelPurchase}, {QStringLiteral("va_type"), type},
+                   {QStringLiteral("va_value"), value}, {QStringLiteral("va_barcode"), barcode},
+                   {QStringLiteral("va_stock_quantity"), stock}, {QStringLiteral("va_price"), price},
+                   {QStringLiteral("va_image_paths"), images}});
 }
+
+// The statements' tails that insert the levels and variants of the product
+// named by the CTE `owner` (one row with its id), in list order.
+const QString kInsertGraphSql = QStringLiteral(
+    "levels AS (INSERT INTO collisage_levels (product_id, level, group_name, unit_type, quantity_per_group, "
+    "barcode, price, purchase_price) SELECT owner.id, l.level, l.group_name, l.unit_type, l.quantity_per_group, "
+    "l.barcode, l.price, l.purchase_price FROM owner, unnest(@lv_level::integer[], @lv_group_name::text[], "
+    "@lv_unit_type::text[], @lv_quantity_per_group::float8[], @lv_barcode::text[], @lv_price::float8[], "
+    "@lv_purchase_price::float8[]) WITH ORDINALITY AS l(level, group_name, unit_type, quantity_per_group, "
+    "barcode, price, purchase_price, ord) ORDER BY l.ord), "
+    "variants AS (INSERT INTO product_variants (product_id, variant_type, variant_value, barcode, stock_quantity, "
+    "price, image_paths) SELECT owner.id, v.variant_type, v.variant_value, v.barcode, v.stock_quantity, v.price, "
+    "v.image_paths FROM owner, unnest(@va_type::text[], @va_value::text[], @va_barcode::text[], "
+    "@va_stock_quantity::float8[], @va_price::float8[], @va_image_paths::text[]) WITH ORDINALITY "
+    "AS v(variant_type, variant_value, barcode, stock_quantity, price, image_paths, ord) ORDER BY v.ord) ");
 
 }  // namespace
 
@@ -96,74 +124,41 @@ std::optional<Product> ProductController::lockForStockWrite(PgConnection& c, qin
     return product;
 }
 
-void ProductController::insertLevelsAndVariants(PgConnection& c, qint64 productId, const Product& product)
-{
-    QList<QVariantList> levels;
-    for (const QVariantMap& entry : product.collisage) {
-        const QVariant barcode = entry.value(QStringLiteral("barcode"));
-        const QVariant purchase = entry.value(QStringLiteral("purchasePrice"));
-        levels << QVariantList{productId,
-                               int(quill::d(entry.value(QStringLiteral("level")))),
-                               quill::s(entry.value(QStringLiteral("groupName"))),
-                               quill::s(entry.value(QStringLiteral("unitType"))),
-                               quill::d(entry.value(QStringLiteral("quantityPerGroup"))),
-                               barcode.isNull() ? QVariant() : QVariant(quill::s(barcode)),
-                               nullableNumber(entry.value(QStringLiteral("price"))),
-                               purchase.isNull() ? 0.0 : quill::d(purchase)};
-    }
-    insertRows(c, QStringLiteral("collisage_levels"),
-               {QStringLiteral("product_id"), QStringLiteral("level"), QStringLiteral("group_name"),
-                QStringLiteral("unit_type"), QStringLiteral("quantity_per_group"), QStringLiteral("barcode"),
-                QStringLiteral("price"), QStringLiteral("purchase_price")},
-               levels);
-    QList<QVariantList> variants;
-    for (const ProductVariant& v : product.variants) {
-        variants << QVariantList{productId, v.variantType, v.variantValue, v.barcode, v.stockQuantity, v.price,
-                                 v.imagePaths.join(QLatin1Char(','))};
-    }
-    insertRows(c, QStringLiteral("product_variants"),
-               {QStringLiteral("product_id"), QStringLiteral("variant_type"), QStringLiteral("variant_value"),
-                QStringLiteral("barcode"), QStringLiteral("stock_quantity"), QStringLiteral("price"),
-                QStringLiteral("image_paths")},
-               variants);
-}
-
 qint64 ProductController::addProduct(Product& product, std::optional<qint64> depotId)
 {
     auto connection = getConnection();
-    const qint64 newId = connection->transaction([&](PgConnection& c) {
-        QVariantMap params = productParams(product);
-        params.insert(QStringLiteral("stock_quantity"), product.stockQuantity);
-        params.insert(QStringLiteral("creation_date"), product.creationDate);
-        params.insert(QStringLiteral("last_update"), product.lastUpdate);
-        params.insert(QStringLiteral("depot_id"), depotId.value_or(-1));
-        // The opening row carries the stock and the trigger adds it to the
-        // total, so the product row starts at 0 when a warehouse takes it;
-        // without any active warehouse the total is written directly.
-        const qint64 id = c.execute(
-            QStringLiteral(
-                "WITH depot AS (SELECT id FROM depots WHERE COALESCE(is_active, true) = true "
-                "ORDER BY (id = @depot_id) DESC, id LIMIT 1), "
-                "product AS (INSERT INTO products (sku, reference, name, description, barcode, category_id, "
-                "purchase_price, selling_price, stock_quantity, min_stock_alert, unit_type, brand, supplier_info, "
-                "expiry_date, is_discounted, discount_percentage, tax_rate, image_paths, creation_date, last_update, "
-                "tags, notes, daily_price_update, is_weighted, is_matiere_premiere, is_sallable, ttc_price, "
-                "wholesale_price, semi_wholesale_price, super_wholesale_price, margin_percentage, margin_amount) "
-                "VALUES (@sku, @reference, @name, @description, @barcode, @category_id, @purchase_price, "
-                "@selling_price, CASE WHEN EXISTS (SELECT 1 FROM depot) THEN 0 ELSE @stock_quantity END, "
-                "@min_stock_alert, @unit_type, @brand, @supplier_info, @expiry_date, @is_discounted, "
-                "@discount_percentage, @tax_rate, @image_paths, @creation_date, @last_update, @tags, @notes, "
-                "@daily_price_update, @is_weighted, @is_matiere_premiere, @is_sallable, @ttc_price, "
-                "@wholesale_price, @semi_wholesale_price, @super_wholesale_price, @margin_percentage, "
-                "@margin_amount) RETURNING id), "
-                "opening AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                "SELECT product.id, depot.id, @stock_quantity FROM product CROSS JOIN depot "
-                "ON CONFLICT (product_id, depot_id) DO NOTHING) "
-                "SELECT id FROM product"),
-            params).scalar().toLongLong();
-        insertLevelsAndVariants(c, id, product);
-        return id;
-    });
+    QVariantMap params = productParams(product);
+    params.insert(QStringLiteral("stock_quantity"), product.stockQuantity);
+    params.insert(QStringLiteral("creation_date"), product.creationDate);
+    params.insert(QStringLiteral("last_update"), product.lastUpdate);
+    params.insert(QStringLiteral("depot_id"), depotId.value_or(-1));
+    addGraphParams(params, product);
+    // The product, its opening stock, its levels and its variants in one
+    // statement: atomic by itself, one round trip. The opening row carries
+    // the stock and the trigger adds it to the total, so the product row
+    // starts at 0 when a warehouse takes it; without any active warehouse
+    // the total is written directly.
+    const qint64 newId = connection->executePrepared(
+        QStringLiteral(
+            "WITH depot AS (SELECT id FROM depots WHERE COALESCE(is_active, true) = true "
+            "ORDER BY (id = @depot_id) DESC, id LIMIT 1), "
+            "owner AS (INSERT INTO products (sku, reference, name, description, barcode, category_id, "
+            "purchase_price, selling_price, stock_quantity, min_stock_alert, unit_type, brand, supplier_info, "
+            "expiry_date, is_discounted, discount_percentage, tax_rate, image_paths, creation_date, last_update, "
+            "tags, notes, daily_price_update, is_weighted, is_matiere_premiere, is_sallable, ttc_price, "
+            "wholesale_price, semi_wholesale_price, super_wholesale_price, margin_percentage, margin_amount) "
+            "VALUES (@sku, @reference, @name, @description, @barcode, @category_id, @purchase_price, "
+            "@selling_price, CASE WHEN EXISTS (SELECT 1 FROM depot) THEN 0 ELSE @stock_quantity END, "
+            "@min_stock_alert, @unit_type, @brand, @supplier_info, @expiry_date, @is_discounted, "
+            "@discount_percentage, @tax_rate, @image_paths, @creation_date, @last_update, @tags, @notes, "
+            "@daily_price_update, @is_weighted, @is_matiere_premiere, @is_sallable, @ttc_price, "
+            "@wholesale_price, @semi_wholesale_price, @super_wholesale_price, @margin_percentage, "
+            "@margin_amount) RETURNING id), "
+            "opening AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+            "SELECT owner.id, depot.id, @stock_quantity FROM owner CROSS JOIN depot "
+            "ON CONFLICT (product_id, depot_id) DO NOTHING), ")
+            + kInsertGraphSql + QStringLiteral("SELECT id FROM owner"),
+        params).scalar().toLongLong();
     product.id = newId;
     SupabaseCrudMirror::instance().mirrorProductGraphInBackground(product);
     return newId;
@@ -171,52 +166,50 @@ qint64 ProductController::addProduct(Product& product, std::optional<qint64> dep
 
 void ProductController::updateProduct(const DepotScope& context, const Product& product)
 {
+    Q_UNUSED(context);
     auto connection = getConnection();
+    QVariantMap params = productParams(product);
+    params.insert(QStringLiteral("id"), product.id);
+    params.insert(QStringLiteral("is_active"), product.isActive);
+    params.insert(QStringLiteral("last_update"), QDateTime::currentDateTime());
+    addGraphParams(params, product);
+    // One statement, atomic by itself: the stored row is taken first (its
+    // price, read under the lock, decides the price history), then the row
+    // is rewritten and its levels and variants replaced. A missing product
+    // writes nothing and returns no row.
+    QueryResult updated;
     try {
-        connection->transaction([&](PgConnection& c) {
-            Q_UNUSED(context);
-            const QueryResult stored = c.execute(
-                QStringLiteral("SELECT selling_price FROM products WHERE id = @id FOR NO KEY UPDATE"),
-                {{QStringLiteral("id"), product.id}});
-            if (stored.isEmpty()) throw std::runtime_error("Product not found");
-            const double storedPrice = stored.scalar().toDouble();
-            if (!(storedPrice == product.sellingPrice) && product.dailyPriceUpdate) {
-                c.execute(QStringLiteral("INSERT INTO price_history (product_id, old_price, new_price, updated_at, "
-                                         "description) VALUES (@product_id, @old_price, @new_price, "
-                                         "CURRENT_TIMESTAMP, @description)"),
-                          {{QStringLiteral("product_id"), product.id},
-                           {QStringLiteral("old_price"), storedPrice},
-                           {QStringLiteral("new_price"), product.sellingPrice},
-                           {QStringLiteral("description"), QStringLiteral("Daily price update")}});
-            }
-            QVariantMap params = productParams(product);
-            params.insert(QStringLiteral("id"), product.id);
-            params.insert(QStringLiteral("is_active"), product.isActive);
-            params.insert(QStringLiteral("last_update"), QDateTime::currentDateTime());
-            c.execute(QStringLiteral(
-                          "UPDATE products SET sku = @sku, reference = @reference, name = @name, "
-                          "description = @description, barcode = @barcode, category_id = @category_id, "
-                          "purchase_price = @purchase_price, selling_price = @selling_price, "
-                          "min_stock_alert = @min_stock_alert, unit_type = @unit_type, brand = @brand, "
-                          "supplier_info = @supplier_info, expiry_date = @expiry_date, is_discounted = @is_discounted, "
-                          "discount_percentage = @discount_percentage, tax_rate = @tax_rate, "
-                          "image_paths = @image_paths, last_update = @last_update, tags = @tags, notes = @notes, "
-                          "daily_price_update = @daily_price_update, is_weighted = @is_weighted, "
-                          "is_matiere_premiere = @is_matiere_premiere, is_sallable = @is_sallable, "
-                          "is_active = @is_active, ttc_price = @ttc_price, wholesale_price = @wholesale_price, "
-                          "semi_wholesale_price = @semi_wholesale_price, "
-                          "super_wholesale_price = @super_wholesale_price, margin_percentage = @margin_percentage, "
-                          "margin_amount = @margin_amount WHERE id = @id"),
-                      params);
-            const QVariantMap byId{{QStringLiteral("id"), product.id}};
-            c.execute(QStringLiteral("WITH levels AS (DELETE FROM collisage_levels WHERE product_id = @id) "
-                                     "DELETE FROM product_variants WHERE product_id = @id"),
-                      byId);
-            insertLevelsAndVariants(c, product.id, product);
-        });
+        updated = connection->executePrepared(
+            QStringLiteral(
+                "WITH owner AS (SELECT id, selling_price FROM products WHERE id = @id FOR NO KEY UPDATE), "
+                "prices AS (INSERT INTO price_history (product_id, old_price, new_price, updated_at, description) "
+                "SELECT id, selling_price, @selling_price, CURRENT_TIMESTAMP, 'Daily price update' FROM owner "
+                "WHERE @daily_price_update AND (selling_price IS DISTINCT FROM @selling_price "
+                "OR selling_price = 'NaN'::float8)), "
+                "updated AS (UPDATE products p SET sku = @sku, reference = @reference, name = @name, "
+                "description = @description, barcode = @barcode, category_id = @category_id, "
+                "purchase_price = @purchase_price, selling_price = @selling_price, "
+                "min_stock_alert = @min_stock_alert, unit_type = @unit_type, brand = @brand, "
+                "supplier_info = @supplier_info, expiry_date = @expiry_date, is_discounted = @is_discounted, "
+                "discount_percentage = @discount_percentage, tax_rate = @tax_rate, "
+                "image_paths = @image_paths, last_update = @last_update, tags = @tags, notes = @notes, "
+                "daily_price_update = @daily_price_update, is_weighted = @is_weighted, "
+                "is_matiere_premiere = @is_matiere_premiere, is_sallable = @is_sallable, "
+                "is_active = @is_active, ttc_price = @ttc_price, wholesale_price = @wholesale_price, "
+                "semi_wholesale_price = @semi_wholesale_price, "
+                "super_wholesale_price = @super_wholesale_price, margin_percentage = @margin_percentage, "
+                "margin_amount = @margin_amount FROM owner WHERE p.id = owner.id RETURNING p.id), "
+                "old_levels AS (DELETE FROM collisage_levels WHERE product_id IN (SELECT id FROM owner)), "
+                "old_variants AS (DELETE FROM product_variants WHERE product_id IN (SELECT id FROM owner)), ")
+                + kInsertGraphSql + QStringLiteral("SELECT id FROM updated"),
+            params);
     } catch (const std::exception& error) {
         qWarning().noquote() << QStringLiteral("Error updating product: ") + QString::fromUtf8(error.what());
         throw;
+    }
+    if (updated.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Error updating product: Product not found");
+        throw std::runtime_error("Product not found");
     }
     SupabaseCrudMirror::instance().mirrorProductGraphInBackground(product);
 }
@@ -244,89 +237,66 @@ void ProductController::setDepotStock(const DepotScope& context, qint64 productI
 {
     Q_UNUSED(context);
     auto connection = getConnection();
-    const QVariant historyId = connection->transaction([&](PgConnection& c) {
-        const auto product = lockForStockWrite(c, productId);
-        if (!product) throw std::runtime_error("Product not found");
-        // With the product row held, the stock read in the same statement is
-        // the one the upsert replaces; the history row records the change.
-        const QueryResult stored = c.execute(
-            QStringLiteral(
-                "WITH previous AS (SELECT quantity FROM product_depot_stock "
-                "WHERE product_id = @product_id AND depot_id = @depot_id), "
-                "stock AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                "VALUES (@product_id, @depot_id, @quantity) ON CONFLICT (product_id, depot_id) "
-                "DO UPDATE SET quantity = EXCLUDED.quantity RETURNING quantity), "
-                "history AS (INSERT INTO stock_history (product_id, change_type, quantity, change_date, "
-                "description, unit_level, depot_id) SELECT @product_id, 'adjustment', "
-                "stock.quantity - COALESCE((SELECT quantity FROM previous), 0), @change_date, @description, "
-                "@unit_level, @depot_id FROM stock RETURNING id) "
-                "SELECT (SELECT id FROM history) AS history_id FROM stock"),
-            {{QStringLiteral("product_id"), productId},
-             {QStringLiteral("depot_id"), depotId},
-             {QStringLiteral("quantity"), product->stockPieces(level, quantity)},
-             {QStringLiteral("change_date"), QDateTime::currentDateTime()},
-             {QStringLiteral("description"),
-              QStringLiteral("Stock updated for depot %1 at level %2")
-                  .arg(QString::number(depotId), QString::number(level))},
-             {QStringLiteral("unit_level"), level}});
-        if (stored.isEmpty()) {
-            throw std::runtime_error(QStringLiteral("Failed to update stock for product %1 in depot %2")
-                                         .arg(QString::number(productId), QString::number(depotId))
-                                         .toStdString());
-        }
-        return stored.scalar();
-    });
+    // One statement, so one round trip and atomic by itself: the function
+    // takes the product row, then the warehouse row, converts the quantity,
+    // replaces the stock and records the change (see the 2.9.9 upgrade).
+    const QueryResult stored = connection->executePrepared(
+        QStringLiteral("SELECT o_found, o_history_id FROM set_depot_stock(@product_id, @depot_id, @quantity, "
+                       "@unit_level, @description, @change_date)"),
+        {{QStringLiteral("product_id"), productId},
+         {QStringLiteral("depot_id"), depotId},
+         {QStringLiteral("quantity"), quantity},
+         {QStringLiteral("unit_level"), level},
+         {QStringLiteral("description"),
+          QStringLiteral("Stock updated for depot %1 at level %2").arg(QString::number(depotId), QString::number(level))},
+         {QStringLiteral("change_date"), QDateTime::currentDateTime()}});
+    const QVariantMap row = stored.first();
+    if (!row.value(QStringLiteral("o_found")).toBool()) throw std::runtime_error("Product not found");
+    const QVariant historyId = row.value(QStringLiteral("o_history_id"));
+    if (historyId.isNull()) {
+        throw std::runtime_error(QStringLiteral("Failed to update stock for product %1 in depot %2")
+                                     .arg(QString::number(productId), QString::number(depotId))
+                                     .toStdString());
+    }
     SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
-    if (historyId.isValid() && !historyId.isNull())
-        SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"), historyId.toLongLong());
+    SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"), historyId.toLongLong());
 }
 
 void ProductController::adjustStock(qint64 productId, const QString& changeType, const QString& description,
                                     qint64 depotId, double quantity, int level)
 {
     auto connection = getConnection();
-    const QVariant historyId = connection->transaction([&](PgConnection& c) {
-        const auto product = lockForStockWrite(c, productId);
-        if (!product)
-            throw std::runtime_error(QStringLiteral("Product %1 not found").arg(productId).toStdString());
-        const double pieces = product->stockPieces(level, quantity);
-        const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
-        const double change = removal ? -pieces : pieces;
-        // A missing row starts from 0; the history row is only written for a
-        // result that is not below 0, and the refusal rolls the row back.
-        const QueryResult updated = c.execute(
-            QStringLiteral(
-                "WITH stock AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                "VALUES (@product_id, @depot_id, @stock_change) ON CONFLICT (product_id, depot_id) "
-                "DO UPDATE SET quantity = product_depot_stock.quantity + EXCLUDED.quantity RETURNING quantity), "
-                "history AS (INSERT INTO stock_history (product_id, change_type, quantity, unit_level, "
-                "description, depot_id, change_date) SELECT @product_id, @change_type, @stock_change, "
-                "@unit_level, @description, @depot_id, @change_date FROM stock WHERE stock.quantity >= 0 "
-                "RETURNING id) "
-                "SELECT stock.quantity, (SELECT id FROM history) AS history_id FROM stock"),
-            {{QStringLiteral("product_id"), productId},
-             {QStringLiteral("depot_id"), depotId},
-             {QStringLiteral("stock_change"), change},
-             {QStringLiteral("change_type"), changeType},
-             {QStringLiteral("unit_level"), level},
-             {QStringLiteral("description"), description},
-             {QStringLiteral("change_date"), QDateTime::currentDateTime()}});
-        if (updated.isEmpty()) {
-            throw std::runtime_error(QStringLiteral("No stock entry for product %1 in depot %2")
-                                         .arg(QString::number(productId), QString::number(depotId))
-                                         .toStdString());
-        }
-        const QVariantMap row = updated.first();
-        const double result = row.value(QStringLiteral("quantity")).toDouble();
-        if (result < 0) {
-            throw std::runtime_error(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
-                                         .arg(QString::number(productId), QString::number(depotId),
-                                              quill::textForm(result))
-                                         .toStdString());
-        }
-        return row.value(QStringLiteral("history_id"));
-    });
+    const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
+    // A result below 0 is refused inside the function before anything is
+    // written, so the one statement needs no transaction around it.
+    const QueryResult adjusted = connection->executePrepared(
+        QStringLiteral("SELECT o_outcome, o_quantity, o_history_id FROM adjust_depot_stock(@product_id, @depot_id, "
+                       "@quantity, @unit_level, @removal, @change_type, @description, @change_date)"),
+        {{QStringLiteral("product_id"), productId},
+         {QStringLiteral("depot_id"), depotId},
+         {QStringLiteral("quantity"), quantity},
+         {QStringLiteral("unit_level"), level},
+         {QStringLiteral("removal"), removal},
+         {QStringLiteral("change_type"), changeType},
+         {QStringLiteral("description"), description},
+         {QStringLiteral("change_date"), QDateTime::currentDateTime()}});
+    const QVariantMap row = adjusted.first();
+    const QString outcome = row.value(QStringLiteral("o_outcome")).toString();
+    if (outcome == QLatin1String("no_product"))
+        throw std::runtime_error(QStringLiteral("Product %1 not found").arg(productId).toStdString());
+    if (outcome == QLatin1String("insufficient")) {
+        throw std::runtime_error(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
+                                     .arg(QString::number(productId), QString::number(depotId),
+                                          quill::textForm(row.value(QStringLiteral("o_quantity")).toDouble()))
+                                     .toStdString());
+    }
+    if (outcome != QLatin1String("done")) {
+        throw std::runtime_error(QStringLiteral("No stock entry for product %1 in depot %2")
+                                     .arg(QString::number(productId), QString::number(depotId))
+                                     .toStdString());
+    }
     SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
+    const QVariant historyId = row.value(QStringLiteral("o_history_id"));
     if (historyId.isValid() && !historyId.isNull())
         SupabaseCrudMirror::instance().mirrorLocalRowInBackground(QStringLiteral("stock_history"), historyId.toLongLong());
 }

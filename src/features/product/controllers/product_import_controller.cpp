@@ -122,10 +122,10 @@ QString rowErrorText(const QString& message, qint64 line)
 // The products of a batch, the product row with its stock row in the main
 // warehouse in one statement, so that each product is stored whole or not
 // at all. A barcode stored meanwhile by another writer passes the row over.
-// The ids are drawn first so that each stock row finds its quantity; with a
-// warehouse the product starts at 0 and its stock row brings the total (the
-// stock trigger keeps products.stock_quantity), without one the product
-// holds the quantity itself.
+// The ids are drawn first so that each stock row finds its quantity. The
+// product is stored with its total, which its one stock row equals: the
+// batch's transaction keeps the total's trigger out of the way, so that
+// each new product row is written once, not rewritten by its stock row.
 const QString kInsertRowsSql = QStringLiteral(
     "WITH input AS ("
     " SELECT nextval(pg_get_serial_sequence('products', 'id')) AS id, r.* FROM unnest(@sku::text[], "
@@ -144,7 +144,7 @@ const QString kInsertRowsSql = QStringLiteral(
     "  super_wholesale_price, margin_percentage, margin_amount, tax_rate, expiry_date, is_discounted, "
     "  discount_percentage, creation_date, last_update) "
     " SELECT id, sku, NULLIF(reference, ''), name, description, barcode, category_id, purchase_price, "
-    "  selling_price, CASE WHEN @depot::integer IS NULL THEN stock_quantity ELSE 0 END, min_stock_alert, "
+    "  selling_price, stock_quantity, min_stock_alert, "
     "  unit_type, brand, supplier_info, image_paths, tags, '', false, false, true, ttc_price, 0.0, 0.0, 0.0, "
     "  margin_percentage, margin_amount, tax_rate, NULL, false, 0.0, NOW(), NOW() "
     " FROM input r WHERE NOT EXISTS (SELECT 1 FROM products p WHERE p.barcode = r.barcode) ORDER BY ord "
@@ -270,7 +270,8 @@ ProductImportController::FlushResult ProductImportController::flushBatch(PgConne
     connection.transaction([&](PgConnection& c) {
         // Two imports at once queue here, so that each sees the barcodes the
         // other has committed and none is stored twice.
-        c.execute(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('products.import'))"));
+        c.execute(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('products.import')), "
+                                 "set_config('quillmark.stock_totals', 'kept', true)"));
         const QVariant mainDepot = c.execute(QStringLiteral(
             "SELECT id FROM depots WHERE COALESCE(is_active, true) = true ORDER BY id LIMIT 1")).scalar();
         c.execute(QStringLiteral("SAVEPOINT import_batch"));
@@ -331,9 +332,13 @@ ImportProgress ProductImportController::importFromUserCsv(const CsvImportOptions
     QHash<QString, qint64> categories = loadCategoryCache(*connection);
     const FieldReader fields(options.mappings);
 
+    // Files repeat a few category names on many rows: each is title-cased once.
+    QHash<QString, QString> titles;
     auto resolveCategory = [&](const QString& c) -> qint64 {
         if (c.isEmpty()) return options.defaultCategoryId;
-        const QString title = toTitleCase(c);
+        auto known = titles.constFind(c);
+        if (known == titles.constEnd()) known = titles.insert(c, toTitleCase(c));
+        const QString& title = known.value();
         if (options.createMissingCategories && !categories.contains(title))
             categories.insert(title, createCategory(*connection, title));
         if (categories.contains(c)) return categories.value(c);

@@ -1,53 +1,73 @@
 #include "features/product/providers/category_provider.h"
 
+#include "core/utils/worker_task.h"
+
+#include <QPointer>
+
+struct CategoryProvider::Answer
+{
+    std::optional<QString> writeFailure;
+    std::optional<QString> readFailure;
+    QList<Category> categories;
+};
+
 CategoryProvider::CategoryProvider(QObject* parent) : QObject(parent)
 {
 }
 
-void CategoryProvider::loadCategories(bool withNonActive)
+QFuture<void> CategoryProvider::run(std::function<void()> work, bool withNonActive)
 {
-    isLoading_ = true;
+    const quint64 ticket = ++loadTicket_;
+    ++running_;
     error_.reset();
     emit changed();
-    try {
-        categories_ = controller_.getAllCategories(withNonActive);
-    } catch (const std::exception& failure) {
-        error_ = QString::fromUtf8(failure.what());
-    }
-    isLoading_ = false;
-    emit changed();
+    return QtConcurrent::run([work = std::move(work), withNonActive] {
+               Answer answer;
+               try {
+                   if (work) work();
+               } catch (const std::exception& failure) {
+                   answer.writeFailure = QString::fromUtf8(failure.what());
+               }
+               // Read even after a failed write: this list replaces any load
+               // the write overtook.
+               try {
+                   answer.categories = CategoryController().getAllCategories(withNonActive);
+               } catch (const std::exception& failure) {
+                   answer.readFailure = QString::fromUtf8(failure.what());
+               }
+               return answer;
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](Answer answer) {
+            if (!alive) throw quill::Gone();
+            --running_;
+            // A failed write is always told; a read only when it is the newest.
+            if (ticket == loadTicket_) {
+                if (answer.readFailure) error_ = answer.readFailure;
+                else categories_ = std::move(answer.categories);
+            }
+            if (answer.writeFailure) error_ = answer.writeFailure;
+            emit changed();
+        });
 }
 
-template <typename F>
-void CategoryProvider::runWrite(F&& work)
+QFuture<void> CategoryProvider::loadCategories(bool withNonActive)
 {
-    isLoading_ = true;
-    error_.reset();
-    emit changed();
-    try {
-        work();
-        loadCategories();
-    } catch (const std::exception& failure) {
-        error_ = QString::fromUtf8(failure.what());
-        emit changed();
-    }
-    isLoading_ = false;
-    emit changed();
+    return run({}, withNonActive);
 }
 
-void CategoryProvider::addCategory(Category category, const std::optional<QString>& picture)
+QFuture<void> CategoryProvider::addCategory(Category category, const std::optional<QString>& picture)
 {
-    runWrite([&] { controller_.addCategory(category, picture); });
+    return run([category, picture]() mutable { CategoryController().addCategory(category, picture); }, false);
 }
 
-void CategoryProvider::updateCategory(const Category& category, const std::optional<QString>& picture)
+QFuture<void> CategoryProvider::updateCategory(const Category& category, const std::optional<QString>& picture)
 {
-    runWrite([&] { controller_.updateCategory(category, picture); });
+    return run([category, picture] { CategoryController().updateCategory(category, picture); }, false);
 }
 
-void CategoryProvider::deleteCategory(qint64 id)
+QFuture<void> CategoryProvider::deleteCategory(qint64 id)
 {
-    runWrite([&] { controller_.deleteCategory(id); });
+    return run([id] { CategoryController().deleteCategory(id); }, false);
 }
 
 void CategoryProvider::handleTableChange(const QString& table, int)

@@ -5,6 +5,7 @@
 #include "core/helpers/value_helpers.h"
 #include "core/services/audit_service.h"
 #include "core/services/online_sync/supabase_crud_mirror.h"
+#include "features/depot/controllers/depot_products_reader.h"
 #include "features/depot/controllers/stock_transfer_controller.h"
 #include "features/depot/providers/depot_provider.h"
 #include "core/utils/worker_task.h"
@@ -75,7 +76,7 @@ QFuture<void> ProductProvider::loadProducts(const DepotProvider* context, std::o
 QFuture<void> ProductProvider::loadDZDProducts(qint64 depotId, int limit, bool skipOutOfStock)
 {
     return runLoad({ListQuery::depot, depotId, limit, skipOutOfStock}, true, true, [depotId, limit, skipOutOfStock] {
-        return ProductController().getProductsForDepot(depotId, limit, skipOutOfStock);
+        return DepotProductsReader::read(depotId, limit, skipOutOfStock);
     });
 }
 
@@ -114,7 +115,7 @@ void ProductProvider::reloadDepotProducts(qint64 depotId)
     ListQuery query{ListQuery::depot, depotId, 50, false};
     if (showsDepot(depotId)) query = shown_;
     runLoad(query, false, false, [query] {
-        return ProductController().getProductsForDepot(query.depotId, query.limit, query.skipOutOfStock);
+        return DepotProductsReader::read(query.depotId, query.limit, query.skipOutOfStock);
     });
 }
 
@@ -270,7 +271,7 @@ QFuture<void> ProductProvider::updateProduct(const DepotProvider* context, const
         });
 }
 
-QFuture<void> ProductProvider::deleteProduct(const DepotProvider* context, qint64 id)
+QFuture<bool> ProductProvider::deleteProduct(const DepotProvider* context, qint64 id)
 {
     const DepotScope scope = scopeOf(context);
     beginWrite();
@@ -296,7 +297,8 @@ QFuture<void> ProductProvider::deleteProduct(const DepotProvider* context, qint6
                 endWrite();
                 std::rethrow_exception(failure);
             }
-            if (const std::optional<Product> deactivated = done.result()) {
+            const std::optional<Product> deactivated = done.result();
+            if (deactivated) {
                 AuditService::instance().log(QStringLiteral("update"),
                                              QStringLiteral("Updated product ") + deactivated->name,
                                              QString::number(id), QStringLiteral("product"), deactivated->toMap());
@@ -307,6 +309,7 @@ QFuture<void> ProductProvider::deleteProduct(const DepotProvider* context, qint6
             model_.remove(id);
             endWrite();
             reloadProducts(scope);
+            return !deactivated.has_value();
         });
 }
 

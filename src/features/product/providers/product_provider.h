@@ -56,8 +56,10 @@ public:
     // Writes.
     QFuture<qint64> addProduct(const DepotProvider* context, const Product& product);
     QFuture<void> updateProduct(const DepotProvider* context, const Product& product);
-    // A product that other rows still refer to is deactivated instead.
-    QFuture<void> deleteProduct(const DepotProvider* context, qint64 id);
+    // A product that other rows still refer to is deactivated instead; the
+    // future answers true when the product was deleted, false when it was
+    // only deactivated.
+    QFuture<bool> deleteProduct(const DepotProvider* context, qint64 id);
     QFuture<void> reactivateProduct(const DepotProvider* context, const Product& product);
     // The new favourite state; the listed row takes the new tags.
     QFuture<bool> toggleFavorable(const DepotProvider* context, const Product& product);

@@ -1,7 +1,9 @@
 #include "features/production/providers/production_provider.h"
 
 #include "features/production/services/production_service.h"
+#include "core/utils/worker_task.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QtConcurrent>
 #include <memory>
@@ -56,7 +58,8 @@ QFuture<void> ProductionProvider::load(qint64 depotId)
                }
                return s;
            })
-        .then(this, [this, ticket](Snapshot snapshot) {
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](Snapshot snapshot) {
+            if (!alive) throw quill::Gone();
             --loadsRunning_;
             if (ticket == loadTicket_) apply(std::move(snapshot));
             emit changed();
@@ -108,7 +111,13 @@ QFuture<std::optional<QString>> ProductionProvider::runAction(std::function<qint
             outcome.failure = failureText(failure);
         }
         return outcome;
-    }).then(this, [this, promise, done = std::move(done)](Outcome outcome) {
+    }).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), promise, done = std::move(done)](Outcome outcome) {
+        // Whoever waits hears of a holder that went away meanwhile.
+        auto gone = [promise] {
+            promise->setException(std::make_exception_ptr(quill::Gone()));
+            promise->finish();
+        };
+        if (!alive) return gone();
         auto finish = [this, promise](const std::optional<QString>& failure) {
             --actionsRunning_;
             emit changed();
@@ -118,7 +127,10 @@ QFuture<std::optional<QString>> ProductionProvider::runAction(std::function<qint
         if (outcome.failure) return finish(outcome.failure);
         if (done) done(outcome.value);
         // A failed reload is not a failed action: it ends in error() like any load.
-        load(depotId_).then(this, [finish] { finish(std::nullopt); });
+        load(depotId_).then(quill::uiThread(), [alive, finish, gone](QFuture<void>) {
+            if (!alive) return gone();
+            finish(std::nullopt);
+        });
     });
     return result;
 }

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/permissions/app_permission_service.h"
+#include "core/utils/worker_task.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/production/widgets/production_delegates.h"
@@ -113,7 +114,8 @@ public:
         busy_ = true;
         confirm->setEnabled(false);
         if (auto* cancel = findChild<QPushButton*>(QStringLiteral("cancel"))) cancel->setEnabled(false);
-        action.then(this, [this](std::optional<QString> failure) {
+        action.then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](std::optional<QString> failure) {
+            if (!alive) return;
             busy_ = false;
             ran_ = true;
             failure_ = std::move(failure);

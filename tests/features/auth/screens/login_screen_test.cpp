@@ -4,7 +4,7 @@
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/auth/screens/login_screen.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
 #include "features/auth/widgets/login_form_widgets.h"
 #include "features/auth/widgets/login_panels.h"
 #include "features/auth/widgets/overlay_dialog.h"
@@ -44,7 +44,7 @@ int closedPort()
 
 QString messageBarText(QWidget* window)
 {
-    const MessageBar* bar = MessageBar::current(window);
+    const ui::MessageBar* bar = ui::MessageBar::current(window);
     return bar ? bar->text() : QString();
 }
 

@@ -8,14 +8,17 @@
 #include "support/test_database.h"
 #include "support/wait_for.h"
 #include "ui/shell/app_navigator.h"
-#include "ui/shell/message_bar.h"
+#include "ui/widgets/message_bar.h"
+#include "ui/widgets/spinner.h"
 #include "ui/shell/my_app.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 TEST(PasswordScreens, FieldChecks)
@@ -46,6 +49,44 @@ TEST(PasswordScreens, FieldChecks)
     EXPECT_EQ(ChangePasswordScreen::confirmationError("secret1", "secret1 "), "Les mots de passe ne correspondent pas");
     AppLocalizations::setActive("en");
 }
+
+namespace {
+
+// A row lock held by a connection and a thread of their own, until the end
+// of the scope or `maxMs`, whichever comes first.
+class HeldRowLock
+{
+public:
+    HeldRowLock(const QString& database, const QString& lockingSql, int maxMs)
+        : thread_([this, database, lockingSql, maxMs] {
+              try {
+                  auto c = PgConnection::open(TestDatabase::serverParams(database));
+                  c->begin();
+                  c->execute(lockingSql);
+                  locked_.release();
+                  release_.tryAcquire(1, maxMs);
+                  c->rollback();
+              } catch (const std::exception& error) {
+                  ADD_FAILURE() << error.what();
+                  locked_.release();
+              }
+          })
+    {
+        locked_.acquire();
+    }
+    ~HeldRowLock()
+    {
+        release_.release();
+        thread_.join();
+    }
+
+private:
+    QSemaphore locked_;
+    QSemaphore release_;
+    std::thread thread_;
+};
+
+}  // namespace
 
 class PasswordScreensTest : public DatabaseTest
 {
@@ -94,18 +135,36 @@ TEST_F(PasswordScreensTest, ChangingThePasswordOfTheLoggedInUser)
     auto* screen = push<ChangePasswordScreen>("/change-password");
     ASSERT_NE(screen, nullptr);
 
+    auto* button = screen->findChild<QPushButton*>("changePasswordButton");
+    auto* spinner = screen->findChild<ui::Spinner*>();
+    ASSERT_NE(spinner, nullptr);
     fill(screen, "currentPasswordField", "wrong-one");
     fill(screen, "newPasswordField", " new secret ");
     fill(screen, "confirmPasswordField", " new secret ");
-    screen->findChild<QPushButton*>("changePasswordButton")->click();
-    EXPECT_EQ(shownError(screen), "Current password is incorrect");
+    button->click();
+    EXPECT_TRUE(waitFor([&] { return shownError(screen) == "Current password is incorrect"; }));
     EXPECT_EQ(app.navigator()->currentRoute(), "/change-password");
+    EXPECT_TRUE(button->isVisible());
 
-    fill(screen, "currentPasswordField", "old-secret");
-    screen->findChild<QPushButton*>("changePasswordButton")->click();
+    // Another terminal holds the account's row: the password's UPDATE waits
+    // on the worker, and the window stays live, showing the busy state.
+    {
+        HeldRowLock row(databaseName(), "SELECT id FROM utilisateurs WHERE username = 'sara' FOR UPDATE", 5000);
+        fill(screen, "currentPasswordField", "old-secret");
+        QElapsedTimer clicked;
+        clicked.start();
+        button->click();
+        EXPECT_LT(clicked.elapsed(), 1000) << "the click waited for the database";
+        QTest::qWait(300);
+        EXPECT_TRUE(users().isLoading());
+        EXPECT_TRUE(button->isHidden());
+        EXPECT_TRUE(spinner->isVisible());
+        button->click();  // hidden while busy: a second press does nothing
+        EXPECT_EQ(app.navigator()->currentRoute(), "/change-password");
+    }
     ASSERT_TRUE(waitFor([&] { return app.navigator()->currentRoute() == "/home"; }));
-    ASSERT_NE(MessageBar::current(&app), nullptr);
-    EXPECT_EQ(MessageBar::current(&app)->text(), "Password changed successfully");
+    ASSERT_NE(ui::MessageBar::current(&app), nullptr);
+    EXPECT_EQ(ui::MessageBar::current(&app)->text(), "Password changed successfully");
     // Kept exactly as typed, spaces included.
     EXPECT_TRUE(UserController().authenticate("sara", " new secret ").has_value());
     EXPECT_FALSE(UserController().authenticate("sara", "new secret").has_value());

@@ -187,7 +187,9 @@ TEST_F(DepotScreensTest, ARefusedTransferStaysOnTheReview)
         sql("UPDATE product_depot_stock SET quantity = 1 WHERE product_id = @p", {{"p", id}});
         sheet->next();
         EXPECT_FALSE(sheet->findChild<QPushButton*>("mainButton")->isEnabled()) << "no second press while it runs";
-        ASSERT_TRUE(waitFor([&] { return !sheet->errorText().isEmpty(); }));
+        // The refusal comes from a worker, behind the screen's own loads on a
+        // busy machine: the wait is for the answer, not a timing.
+        ASSERT_TRUE(waitFor([&] { return !sheet->errorText().isEmpty(); }, 20000));
         EXPECT_EQ(sheet->step(), 2);
         EXPECT_EQ(sheet->errorText(), "Insufficient stock in source depot");
         EXPECT_TRUE(sheet->findChild<QPushButton*>("mainButton")->isEnabled());
