@@ -8,6 +8,9 @@
 #include "core/platform/windows_machine_identity.h"
 #include "core/services/error_logger.h"
 #include "core/services/server/local_postgres_startup.h"
+#include "core/utils/worker_task.h"
+#include "features/backup/services/auto_backup_service.h"
+#include "features/backup/services/usb_backup_locator.h"
 #include "features/pos/controllers/pos_controller.h"
 
 #include <QHostAddress>
@@ -27,6 +30,9 @@ void AppInitializer::runOptionalStartupStep(const QString& name, const std::func
 AppInitializationContext AppInitializer::initialize()
 {
     try {
+        // The backups follow a USB drive that is plugged in at the first start.
+        runOptionalStartupStep(QStringLiteral("UsbBackupLocator.bindOnFirstLaunch"),
+                               [] { UsbBackupLocator::bindOnFirstLaunch(); });
         DatabaseHelper::bootstrapFromConfigFile();
         LocalPostgresStartup::ensureRunning();
 
@@ -42,6 +48,9 @@ AppInitializationContext AppInitializer::initialize()
         runOptionalStartupStep(QStringLiteral("StoreFeatures.load"), [] { StoreFeatures::load(); });
         runOptionalStartupStep(QStringLiteral("TransactionController.initServiceSchema"),
                                [] { TransactionController().initServiceSchema(); });
+        // The automatic backups live on the UI thread's event loop; their
+        // dumps run on the worker pool.
+        QMetaObject::invokeMethod(quill::uiThread(), [] { AutoBackupService::instance().start(); }, Qt::QueuedConnection);
         return resolveDesktopInitialRoute();
     } catch (const std::exception& error) {
         ErrorLogger::logError(error, QStringLiteral("AppInitializer.initialize"));

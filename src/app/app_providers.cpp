@@ -1,6 +1,9 @@
 #include "app/app_providers.h"
 
 #include "features/auth/providers/user_provider.h"
+#include "features/cash/providers/cash_register_provider.h"
+#include "features/cash/providers/depense_provider.h"
+#include "features/cash/providers/tresor_provider.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/providers/pos_provider.h"
 #include "features/transaction/providers/transaction_provider.h"
@@ -65,4 +68,22 @@ TransactionProvider& AppProviders::transactionProvider()
 {
     if (!transactionProvider_) transactionProvider_ = std::make_unique<TransactionProvider>();
     return *transactionProvider_;
+}
+
+CashRegisterProvider& AppProviders::cashRegisterProvider()
+{
+    if (!cashRegisterProvider_) cashRegisterProvider_ = std::make_unique<CashRegisterProvider>();
+    return *cashRegisterProvider_;
+}
+
+DepenseProvider& AppProviders::depenseProvider()
+{
+    if (!depenseProvider_) depenseProvider_ = std::make_unique<DepenseProvider>();
+    return *depenseProvider_;
+}
+
+TresorProvider& AppProviders::tresorProvider()
+{
+    if (!tresorProvider_) tresorProvider_ = std::make_unique<TresorProvider>();
+    return *tresorProvider_;
 }

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <memory>
 
+class CashRegisterProvider;
 class CategoryProvider;
+class DepenseProvider;
+class TresorProvider;
 class DepotProvider;
 class PosProvider;
 class ProductProvider;
@@ -25,6 +28,9 @@ public:
     ProductProvider& productProvider();
     PosProvider& posProvider();
     TransactionProvider& transactionProvider();
+    CashRegisterProvider& cashRegisterProvider();
+    DepenseProvider& depenseProvider();
+    TresorProvider& tresorProvider();
 
 private:
     AppProviders();
@@ -37,4 +43,7 @@ private:
     std::unique_ptr<ProductProvider> productProvider_;
     std::unique_ptr<PosProvider> posProvider_;
     std::unique_ptr<TransactionProvider> transactionProvider_;
+    std::unique_ptr<CashRegisterProvider> cashRegisterProvider_;
+    std::unique_ptr<DepenseProvider> depenseProvider_;
+    std::unique_ptr<TresorProvider> tresorProvider_;
 };

@@ -3,8 +3,10 @@
 #include "core/database/database_helper.h"
 #include "core/utils/assets.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutex>
+#include <QThread>
 
 namespace {
 
@@ -164,6 +166,10 @@ QString dollarTagAt(const QString& text, qsizetype position)
 
 std::shared_ptr<PgConnection> TransactionController::getConnection()
 {
+    // A worker thread keeps its own connection, so that a store or a load
+    // started there never waits behind the UI thread's statements.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) return DatabaseHelper::getConnection();
     SharedConnection& slot = shared();
     QMutexLocker lock(&slot.mutex);
     if (!slot.connection || !slot.connection->isOpen()) slot.connection = DatabaseHelper::getConnection();
@@ -181,6 +187,8 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.9.7"), QStringLiteral("assets/data/migrate_2.9.6_to_2.9.7.sql")},
         {QStringLiteral("2.9.8"), QStringLiteral("assets/data/migrate_2.9.7_to_2.9.8.sql")},
         {QStringLiteral("2.9.9"), QStringLiteral("assets/data/migrate_2.9.8_to_2.9.9.sql")},
+        {QStringLiteral("2.10.1"), QStringLiteral("assets/data/migrate_2.10.0_to_2.10.1.sql")},
+        {QStringLiteral("2.10.2"), QStringLiteral("assets/data/migrate_2.10.1_to_2.10.2.sql")},
     };
 }
 

@@ -25,12 +25,14 @@ std::optional<ProcessAccount> PrivilegedProcess::foreignOwnerOf(const QString& p
 
 ProcessOutcome PrivilegedProcess::run(const QString& program, const QStringList& arguments,
                                       const QString& workingDirectory,
-                                      const std::optional<ProcessAccount>& runAs, int timeoutMs)
+                                      const std::optional<ProcessAccount>& runAs, int timeoutMs,
+                                      const std::optional<QProcessEnvironment>& environment)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDirectory);
+    if (environment) process.setProcessEnvironment(*environment);
     if (runAs) {
         // The group list is read here: the child only makes system calls.
         std::vector<gid_t> groups(64);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -36,10 +37,13 @@ public:
     // Runs program with the arguments in workingDirectory, as runAs when
     // given, and waits for its exit (timeoutMs < 0: no time-out). Throws
     // std::runtime_error when the program cannot be started or times out.
+    // environment: the child's whole environment; absent, it inherits ours.
+    // A child still running at the time-out is killed before the throw.
     static ProcessOutcome run(const QString& program, const QStringList& arguments,
                               const QString& workingDirectory,
                               const std::optional<ProcessAccount>& runAs = std::nullopt,
-                              int timeoutMs = -1);
+                              int timeoutMs = -1,
+                              const std::optional<QProcessEnvironment>& environment = std::nullopt);
 
     // Gives the file or folder to the account, so that a child running as it
     // may write there. Throws std::runtime_error on failure.

@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPdfWriter>
@@ -110,6 +111,15 @@ QFont Faces::font(const QString& text, qreal pointSize, bool bold) const
     QFont f(family);
     f.setPointSizeF(pointSize);
     f.setBold(bold);
+    const bool latinLetters = arabicText && std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isLetter() && c.unicode() < 0x0250;
+    });
+    if (latinLetters) {
+        // An Arabic text with Latin words: the Latin face draws what the
+        // Arabic face has no letter for, and nothing else does.
+        f.setFamilies({family, bold && !latinBold.isEmpty() ? latinBold : latin});
+        return f;
+    }
     // The chosen face draws the whole text; no other face fills in.
     f.setStyleStrategy(QFont::NoFontMerging);
     return f;
@@ -504,7 +514,95 @@ private:
     QList<qreal> rowHeights_;
 };
 
+class FramedRowBlock : public FlowPage::Block
+{
+public:
+    struct Laid
+    {
+        FlowPage::Cell cell;
+        std::optional<Paragraph> text;
+        QSizeF imageSize;
+    };
+
+    FramedRowBlock(QList<qreal> weights, QList<Laid> cells, qreal frame, QColor color)
+        : weights_(std::move(weights)), cells_(std::move(cells)), frame_(frame), color_(std::move(color))
+    {
+    }
+    qreal height(QPaintDevice* device, qreal width) override
+    {
+        qreal total = 0;
+        for (qreal w : weights_) total += std::max<qreal>(0, w);
+        if (total <= 0) total = 1;
+        widths_.clear();
+        for (int c = 0; c < cells_.size(); ++c)
+            widths_ << width * std::max<qreal>(0, c < weights_.size() ? weights_[c] : 0) / total;
+        height_ = 0;
+        for (int c = 0; c < cells_.size(); ++c) {
+            Laid& laid = cells_[c];
+            const qreal inner = std::max<qreal>(1, widths_[c] - 2 * laid.cell.paddingX);
+            qreal content = 0;
+            laid.imageSize = {};
+            if (!laid.cell.image.isNull()) {
+                const qreal maxWidth = laid.cell.imageWidth > 0 ? std::min(laid.cell.imageWidth, inner) : inner;
+                laid.imageSize = fitted(laid.cell.image, laid.cell.imageHeight, maxWidth);
+                content += laid.imageSize.height();
+            }
+            if (laid.text) {
+                if (content > 0) content += laid.cell.imageGap;
+                content += laid.text->layout(device, inner);
+            }
+            height_ = std::max({height_, content + 2 * laid.cell.paddingY, laid.cell.minHeight});
+        }
+        return height_;
+    }
+    void paint(QPainter& painter, qreal x, qreal y, qreal) override
+    {
+        qreal left = x;
+        for (int c = 0; c < cells_.size(); ++c) {
+            const Laid& laid = cells_[c];
+            const qreal w = widths_[c];
+            qreal content = laid.imageSize.height();
+            if (laid.text) content += (content > 0 ? laid.cell.imageGap : 0) + laid.text->height();
+            qreal top = y + (height_ - content) / 2;
+            if (!laid.imageSize.isEmpty()) {
+                painter.drawImage(QRectF(QPointF(left + (w - laid.imageSize.width()) / 2, top), laid.imageSize),
+                                  laid.cell.image);
+                top += laid.imageSize.height() + laid.cell.imageGap;
+            }
+            if (laid.text) laid.text->paint(painter, QPointF(left + laid.cell.paddingX, top));
+            painter.save();
+            painter.setPen(QPen(color_, frame_));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRectF(left, y, w, height_));
+            painter.restore();
+            left += w;
+        }
+    }
+
+private:
+    QList<qreal> weights_;
+    QList<Laid> cells_;
+    qreal frame_;
+    QColor color_;
+    QList<qreal> widths_;
+    qreal height_ = 0;
+};
+
 }  // namespace
+
+void FlowPage::framedRow(const QList<qreal>& weights, const QList<Cell>& cells, qreal frameWidth,
+                         const QColor& frameColor)
+{
+    QList<FramedRowBlock::Laid> laid;
+    for (const Cell& cell : cells) {
+        FramedRowBlock::Laid l{cell, std::nullopt, {}};
+        if (!cell.text.isEmpty())
+            l.text.emplace(cell.text, faces_.font(cell.text, cell.pointSize, cell.bold), Qt::AlignHCenter,
+                           cell.followDirection ? directionOf(cell.text) : Qt::LeftToRight, 0);
+        laid << l;
+    }
+    blocks_ << new FramedRowBlock(weights, std::move(laid), frameWidth, frameColor);
+}
 
 FlowPage::FlowPage(qreal width, Margins margins, Faces faces)
     : width_(width), margins_(margins), faces_(std::move(faces))

@@ -113,6 +113,27 @@ public:
                qreal pointSize = 8, qreal separator = 0.1, int maxLinesPerCell = 2,
                const QList<bool>& followDirection = {});
 
+    // One framed row of cells sharing the width by `weights`, every cell
+    // framed; rows added one after the other share their edges. A cell
+    // holds a picture (when not null) above its centred text lines, both
+    // centred in the cell; its text takes its face and, with
+    // `followDirection`, its direction from `pdf::directionOf`.
+    struct Cell
+    {
+        QString text;
+        qreal pointSize = 8;
+        bool bold = false;
+        bool followDirection = true;
+        QImage image;
+        qreal imageHeight = 0;
+        qreal imageWidth = 0;    // 0: as wide as fits
+        qreal paddingX = 4, paddingY = 4;
+        qreal minHeight = 0;
+        qreal imageGap = 2;      // between the picture and the text
+    };
+    void framedRow(const QList<qreal>& weights, const QList<Cell>& cells, qreal frameWidth = 0.6,
+                   const QColor& frameColor = QColor(0x61, 0x61, 0x61));
+
     qreal contentHeight() const;
     // The finished one-page PDF, fonts embedded.
     QByteArray toPdf(const QString& title = {}) const;

@@ -1,7 +1,15 @@
 #include "ui/routing/app_router.h"
 
+#include "features/backup/screens/hidden_db_settings_screen.h"
+#include "features/cash/screens/cash_register_screen.h"
+#include "features/cash/screens/tresor_management_screen.h"
 #include "features/depot/screens/depot_management_screen.h"
+#include "features/devtools/screens/dev_db_screen.h"
+#include "features/devtools/services/developer_access.h"
 #include "features/production/screens/production_screen.h"
+#include "features/product/screens/category_list_screen.h"
+#include "features/product/screens/product_list_screen.h"
+#include "features/settings/screens/settings_screen.h"
 
 #include "app/app_providers.h"
 #include "features/auth/screens/change_password_screen.h"
@@ -34,9 +42,7 @@ const QList<std::pair<QString, QString>>& pendingScreens()
     static const QList<std::pair<QString, QString>> screens = {
         {QStringLiteral("/mobile-login"), QStringLiteral("MobileLoginScreen")},
         {QStringLiteral("/mobile-home"), QStringLiteral("MobileHomeScreen")},
-        {QStringLiteral("/categories"), QStringLiteral("CategoryListScreen")},
         {QStringLiteral("/pos"), QStringLiteral("POSScreen")},
-        {QStringLiteral("/products"), QStringLiteral("ProductListScreen")},
         {QStringLiteral("/products-mobile"), QStringLiteral("ProductsListMobileScreen")},
         {QStringLiteral("/users"), QStringLiteral("HRDashboardScreen")},
         {QStringLiteral("/clients"), QStringLiteral("ClientListScreen")},
@@ -47,12 +53,10 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/inventory/detail"), QStringLiteral("ProductDetailsMobileScreen")},
         {QStringLiteral("/analytics"), QStringLiteral("AnalyticsScreen")},
         {QStringLiteral("/barcodes"), QStringLiteral("BarcodesScreen")},
-        {QStringLiteral("/cash"), QStringLiteral("CashRegisterScreen")},
         {QStringLiteral("/transaction-history"), QStringLiteral("TransactionHistoryScreen")},
         {QStringLiteral("/achatVente"), QStringLiteral("AchatVenteDashboardScreen")},
         {QStringLiteral("/zakat"), QStringLiteral("ZakatCalculationScreen")},
         {QStringLiteral("/posManagement"), QStringLiteral("PosManagementScreen")},
-        {QStringLiteral("/tresor_management"), QStringLiteral("TresorManagementScreen")},
         {QStringLiteral("/services"), QStringLiteral("ServiceListScreen")},
         {QStringLiteral("/services-mobile"), QStringLiteral("ServiceListMobileScreen")},
         {QStringLiteral("/service-pos"), QStringLiteral("UnifiedPOSScreen")},
@@ -63,11 +67,12 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/facturation/form"), QStringLiteral("DocumentFormScreen")},
         {QStringLiteral("/facturation/detail"), QStringLiteral("DocumentDetailScreen")},
         {QStringLiteral("/orders"), QStringLiteral("OnlineOrdersScreen")},
-        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen")},
         {QStringLiteral("/roles-permissions"), QStringLiteral("RolesPermissionsScreen")},
     };
     return screens;
 }
+
+QWidget* pendingScreen(const QString& screenName);
 
 using Builder = std::function<QWidget*(MyApp& app, const QVariant& arguments)>;
 
@@ -93,6 +98,40 @@ const QList<std::pair<QString, Builder>>& builtScreens()
          }},
         {QStringLiteral("/depots"), [](MyApp&, const QVariant&) -> QWidget* { return new DepotManagementScreen; }},
         {QStringLiteral("/production"), [](MyApp&, const QVariant&) -> QWidget* { return new ProductionScreen; }},
+        {QStringLiteral("/cash"), [](MyApp&, const QVariant&) -> QWidget* { return new CashRegisterScreen; }},
+        {QStringLiteral("/tresor_management"), [](MyApp&, const QVariant&) -> QWidget* { return new TresorManagementScreen; }},
+        {QStringLiteral("/hidden-db-settings"),
+         [](MyApp& app, const QVariant&) -> QWidget* {
+             auto* screen = new HiddenDbSettingsScreen;
+             AppNavigator* navigator = app.navigator();
+             QObject::connect(screen, &HiddenDbSettingsScreen::finished, navigator, [navigator] {
+                 if (navigator->canPop()) navigator->pop();
+             });
+             return screen;
+         }},
+        {QStringLiteral("/dev-db"),
+         [](MyApp& app, const QVariant&) -> QWidget* {
+             // Only right after the developer password was accepted.
+             if (!DeveloperAccess::instance().takeUnlock()) return pendingScreen(QStringLiteral("DevDbScreen"));
+             auto* screen = new DevDbScreen;
+             AppNavigator* navigator = app.navigator();
+             QObject::connect(screen, &DevDbScreen::closeRequested, navigator, [navigator] {
+                 if (navigator->canPop()) navigator->pop();
+             });
+             return screen;
+         }},
+        {QStringLiteral("/categories"), [](MyApp&, const QVariant&) -> QWidget* { return new CategoryListScreen; }},
+        {QStringLiteral("/products"),
+         [](MyApp&, const QVariant&) -> QWidget* { return new ProductListScreen(ProductListScreen::Flags{false, false, true}); }},
+        {QStringLiteral("/settings"),
+         [](MyApp& app, const QVariant&) -> QWidget* {
+             SettingsScreen::Callbacks callbacks;
+             callbacks.applyLocale = [&app](const QString& code) { app.updateLocale(code); };
+             callbacks.applyThemeMode = [&app](const QString& mode) { app.updateThemeMode(mode); };
+             callbacks.applyPrimaryColor = [&app](const QColor& color) { app.updatePrimaryColor(color); };
+             callbacks.applyFontFamily = [&app](const QString& family) { app.updateFontFamily(family); };
+             return new SettingsScreen(std::move(callbacks));
+         }},
     };
     return screens;
 }

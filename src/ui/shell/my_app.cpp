@@ -8,6 +8,7 @@
 #include "core/services/secure_storage_service.h"
 #include "app/app_providers.h"
 #include "features/auth/providers/user_provider.h"
+#include "features/backup/services/system_backup_service.h"
 #include "ui/platform/tray_notifier.h"
 #include "ui/routing/app_router.h"
 #include "ui/shell/app_navigator.h"
@@ -49,7 +50,9 @@ MyApp::MyApp(const QString& initialRoute, QWidget* parent) : QMainWindow(parent)
     navigator_ = new AppNavigator(this);
     setCentralWidget(navigator_);
     backupRunner_ = []() -> std::optional<ExitBackupResult> {
-        throw std::runtime_error("Database backup is not available in this version yet");
+        const std::optional<FullSystemBackupResult> full = SystemBackupService::createFullBackup();
+        if (!full) return std::nullopt;
+        return ExitBackupResult{full->databasePath, full->configurationPath};
     };
     exitHandler_ = [](int code) { QCoreApplication::exit(code); };
 

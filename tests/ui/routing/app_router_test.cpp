@@ -93,7 +93,7 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
     for (const QString& route : kRoutes) EXPECT_TRUE(navigator()->hasRoute(route)) << route.toStdString();
 
     const struct { const char* route; const char* screen; } pending[] = {
-        {"/settings", "SettingsScreen"}, {"/pos", "POSScreen"}, {"/facturation/form", "DocumentFormScreen"},
+        {"/pos", "POSScreen"}, {"/facturation/form", "DocumentFormScreen"},
         {"/mobile-login", "MobileLoginScreen"}, {"/roles-permissions", "RolesPermissionsScreen"},
     };
     for (const auto& p : pending) {
@@ -102,6 +102,8 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
         ASSERT_NE(screen, nullptr) << p.route;
         EXPECT_EQ(screen->title(), p.screen);
     }
+    ASSERT_TRUE(opens("/settings"));
+    EXPECT_EQ(QByteArray(navigator()->currentWidget()->metaObject()->className()), "SettingsScreen");
     ASSERT_TRUE(opens("/home"));
     EXPECT_NE(qobject_cast<DesktopHomeScreen*>(navigator()->currentWidget()), nullptr);
     ASSERT_TRUE(opens("/forgot-password"));

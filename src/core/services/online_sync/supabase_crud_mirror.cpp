@@ -1,5 +1,7 @@
 #include "core/services/online_sync/supabase_crud_mirror.h"
 
+#include "core/models/transaction.h"
+
 SupabaseCrudMirror& SupabaseCrudMirror::instance()
 {
     static SupabaseCrudMirror mirror;
@@ -37,6 +39,16 @@ void SupabaseCrudMirror::mirrorProductDepotStockInBackground(qint64, qint64)
 }
 
 void SupabaseCrudMirror::deleteRemoteProductDepotStockInBackground(qint64, qint64)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::mirrorTransactionGraphInBackground(const Transaction&, const QList<TransactionItem>&)
+{
+    if (!isConfigured()) return;
+}
+
+void SupabaseCrudMirror::deleteTransactionGraphInBackground(qint64)
 {
     if (!isConfigured()) return;
 }

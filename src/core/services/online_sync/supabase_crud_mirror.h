@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class Product;
+class Transaction;
+class TransactionItem;
 
 // Background mirroring of committed local writes to the hosted backend.
 // Every operation returns at once; a failure never reaches the caller. While
@@ -20,6 +23,8 @@ public:
     void deleteProductGraphInBackground(qint64 productId);
     void mirrorProductDepotStockInBackground(qint64 productId, qint64 depotId);
     void deleteRemoteProductDepotStockInBackground(qint64 productId, qint64 depotId);
+    void mirrorTransactionGraphInBackground(const Transaction& transaction, const QList<TransactionItem>& items);
+    void deleteTransactionGraphInBackground(qint64 transactionId);
 
 private:
     SupabaseCrudMirror() = default;

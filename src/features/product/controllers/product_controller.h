@@ -64,6 +64,13 @@ public:
     QList<Product> searchProducts(const QString& query, const DepotScope& context, int limit,
                                   bool depotCatalogueOnly = true);
     static std::optional<BarcodeMatch> getProductByBarcode(const QString& barcode, const DepotScope& context);
+    // The first of the codes (trimmed, in order) that another product than
+    // `exceptProductId` already uses as its barcode, a level's or a
+    // variant's barcode, or among the alternative codes of its notes.
+    static std::optional<QString> findTakenBarcode(const QStringList& codes,
+                                                   std::optional<qint64> exceptProductId = std::nullopt);
+    // A free EAN-13 code of the restricted-circulation range (20-29).
+    static QString generateUniqueBarcode();
 
     // Stock history and inventory values.
     QList<QVariantMap> getStockHistory(qint64 productId, qint64 depotId);

@@ -1,44 +1,208 @@
 #include "features/transaction/providers/transaction_provider.h"
 
 #include "core/data/transaction_controller.h"
-#include "core/helpers/value_helpers.h"
+#include "core/l10n/app_localizations.h"
+#include "core/utils/worker_task.h"
 
 #include <QDebug>
+#include <QPointer>
+
+// ---------------------------------------------------------------------------
+// The list model.
+
+int TransactionListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TransactionListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TransactionListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const Transaction& t = rows_.at(index.row());
+    if (role == IdRole) return t.id;
+    if (role == TransactionRole) return QVariant::fromValue(t.toMap());
+    if (role != Qt::DisplayRole) return {};
+    switch (index.column()) {
+    case IdColumn: return t.id;
+    case DateColumn: return t.dateTime;
+    case TypeColumn: return t.transactionType;
+    case StatusColumn: return t.status;
+    case TotalColumn: return t.totalAmount;
+    case PaidColumn: return t.amountPaid;
+    case DebtColumn: return t.debt;
+    default: return {};
+    }
+}
+
+void TransactionListModel::reset(QList<Transaction> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------
+
+TransactionProvider::TransactionProvider(QObject* parent) : QObject(parent) {}
+
+TransactionProvider::~TransactionProvider() = default;
+
+void TransactionProvider::begin(bool clearError)
+{
+    ++loading_;
+    if (clearError) error_.reset();
+    emit changed();
+}
+
+void TransactionProvider::end()
+{
+    if (loading_ > 0) --loading_;
+    emit changed();
+}
+
+void TransactionProvider::setError(const QString& text)
+{
+    error_ = text;
+}
+
+QFuture<void> TransactionProvider::loadTransactions()
+{
+    const quint64 ticket = ++loadTicket_;
+    begin(false);
+    return quill::runOnWorker([] { return TransactionController().getAllTransactions(); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<QList<Transaction>> done) {
+            if (!alive) return;
+            const std::exception_ptr failure = quill::failureOf(done);
+            // An older load that ends after a newer one changes nothing.
+            if (ticket == loadTicket_) {
+                if (failure) {
+                    setError(AppLocalizations::of().error(quill::failureText(failure)));
+                } else {
+                    model_.reset(done.result());
+                    error_.reset();
+                }
+            }
+            end();
+        });
+}
+
+QFuture<std::optional<Transaction>> TransactionProvider::getTransactionById(qint64 id)
+{
+    begin(true);
+    return quill::runOnWorker([id] { return TransactionController().getTransactionById(id); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<std::optional<Transaction>> done) {
+            const std::exception_ptr failure = quill::failureOf(done);
+            if (!alive) return std::optional<Transaction>();
+            std::optional<Transaction> found;
+            if (failure) setError(quill::failureText(failure));
+            else found = done.result();
+            end();
+            return found;
+        });
+}
+
+QFuture<QList<TransactionItem>> TransactionProvider::loadTransactionItems(qint64 transactionId)
+{
+    return quill::runOnWorker([transactionId] { return TransactionController().getTransactionItems(transactionId); })
+        .then([](QFuture<QList<TransactionItem>> done) {
+            if (quill::failureOf(done)) return QList<TransactionItem>();
+            return done.result();
+        });
+}
+
+QFuture<std::optional<qint64>> TransactionProvider::addTransaction(std::shared_ptr<Transaction> transaction,
+                                                                   QList<TransactionItem> items,
+                                                                   bool skipDocumentProjection)
+{
+    begin(true);
+    // The worker stores a copy: the caller's record is only written on the
+    // UI thread, and only with an id that was committed.
+    Transaction copy = *transaction;
+    return quill::runOnWorker([copy, items = std::move(items), skipDocumentProjection]() mutable {
+               const qint64 id = TransactionController().addTransaction(copy, items, skipDocumentProjection);
+               return id;
+           })
+        .then(quill::uiThread(),
+              [this, alive = QPointer<QObject>(this), transaction](QFuture<qint64> done) -> QFuture<std::optional<qint64>> {
+                  const std::exception_ptr failure = quill::failureOf(done);
+                  if (!alive) return QtFuture::makeReadyFuture(std::optional<qint64>());
+                  if (failure) {
+                      setError(quill::failureText(failure));
+                      end();
+                      return QtFuture::makeReadyFuture(std::optional<qint64>());
+                  }
+                  const qint64 id = done.result();
+                  if (id > 0) transaction->id = id;
+                  return loadTransactions().then(quill::uiThread(), [this, alive, id](QFuture<void>) {
+                      if (alive) end();
+                      return std::optional<qint64>(id);
+                  });
+              })
+        .unwrap();
+}
+
+QFuture<void> TransactionProvider::deleteTransaction(Transaction transaction)
+{
+    begin(true);
+    return quill::runOnWorker([transaction] { TransactionController().deleteTransaction(transaction); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) -> QFuture<void> {
+            const std::exception_ptr failure = quill::failureOf(done);
+            if (!alive) return QtFuture::makeReadyFuture();
+            if (failure) {
+                setError(quill::failureText(failure));
+                end();
+                return QtFuture::makeReadyFuture();
+            }
+            return loadTransactions().then(quill::uiThread(), [this, alive](QFuture<void>) {
+                if (alive) end();
+            });
+        })
+        .unwrap();
+}
+
+QFuture<void> TransactionProvider::updateTransactionDept(Transaction transaction)
+{
+    begin(true);
+    return quill::runOnWorker([transaction] { TransactionController().updateTransactionDept(transaction); })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) -> QFuture<void> {
+            const std::exception_ptr failure = quill::failureOf(done);
+            if (!alive) return QtFuture::makeReadyFuture();
+            if (failure) {
+                setError(quill::failureText(failure));
+                end();
+                return QtFuture::makeReadyFuture();
+            }
+            return loadTransactions().then(quill::uiThread(), [this, alive](QFuture<void>) {
+                if (alive) end();
+            });
+        })
+        .unwrap();
+}
 
 QVariantMap TransactionProvider::getDepotStats(qint64 depotId, const QDateTime& start, const QDateTime& end)
 {
-    QVariantMap stats{{QStringLiteral("transaction_count"), 0},
-                      {QStringLiteral("total_sales"), 0.0},
-                      {QStringLiteral("total_profit"), 0.0}};
     try {
-        // Older rows call a sale "sale", newer ones "vente": both are sales.
-        // A transaction without lines has no known cost and adds no profit.
-        const auto result = TransactionController().getConnection()->execute(QStringLiteral(R"(
-            SELECT COUNT(*) AS transaction_count,
-                   SUM(t.total_amount) AS total_sales,
-                   SUM(CASE WHEN c.lines > 0 THEN t.total_amount - c.cost ELSE 0 END) AS total_profit
-            FROM transactions t
-            CROSS JOIN LATERAL (
-                SELECT COUNT(ti.id) AS lines,
-                       COALESCE(SUM(ti.quantity * COALESCE(p.purchase_price, 0)), 0) AS cost
-                FROM transaction_items ti
-                LEFT JOIN products p ON p.id = ti.product_id
-                WHERE ti.transaction_id = t.id
-            ) c
-            WHERE t.depot_id = @depot_id
-              AND t.date_time >= @start_date::timestamp
-              AND t.date_time <= @end_date::timestamp
-              AND t.transaction_type IN ('vente', 'sale'))"),
-            {{QStringLiteral("depot_id"), depotId},
-             {QStringLiteral("start_date"), start.toString(Qt::ISODateWithMs)},
-             {QStringLiteral("end_date"), end.toString(Qt::ISODateWithMs)}});
-        if (result.rows.isEmpty()) return stats;
-        const QVariantMap& row = result.rows.first();
-        stats[QStringLiteral("transaction_count")] = static_cast<int>(quill::i(row.value(QStringLiteral("transaction_count"))));
-        stats[QStringLiteral("total_sales")] = quill::d(row.value(QStringLiteral("total_sales")));
-        stats[QStringLiteral("total_profit")] = quill::d(row.value(QStringLiteral("total_profit")));
+        return TransactionController().getDepotStats(depotId, start, end);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Get depot stats error: " + QString::fromUtf8(e.what());
     }
-    return stats;
+    return {{QStringLiteral("transaction_count"), 0},
+            {QStringLiteral("total_sales"), 0.0},
+            {QStringLiteral("total_profit"), 0.0}};
+}
+
+QFuture<QSet<qint64>> TransactionProvider::getTransactionIdsForProductIds(QList<qint64> productIds)
+{
+    return quill::runOnWorker([productIds = std::move(productIds)] {
+               return TransactionController().getTransactionIdsForProductIds(productIds);
+           })
+        .then([](QFuture<QSet<qint64>> done) {
+            if (quill::failureOf(done)) return QSet<qint64>();
+            return done.result();
+        });
 }

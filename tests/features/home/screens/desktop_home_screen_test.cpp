@@ -363,7 +363,7 @@ TEST_F(DesktopHomeTest, ScreensAreBuiltOnceAndOutliveAChangeOfUser)
     home.selectRoute("/products");
     QWidget* products = home.currentScreen();
     ASSERT_NE(products, nullptr);
-    EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(products)->title(), "Product Management");
+    EXPECT_EQ(products->objectName(), "productListScreen");
     home.sidebar()->tiles().at(11)->tapped();  // "/clients"
     EXPECT_EQ(home.selectedRoute(), "/clients");
     home.selectRoute("/products");
