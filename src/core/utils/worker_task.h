@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <exception>
 #include <optional>
@@ -30,12 +31,15 @@ public:
 // Runs `work` on the worker pool (where DatabaseHelper gives it the thread's
 // own connection). The future fails with the very exception `work` threw;
 // QtConcurrent alone would hand it on wrapped in a QUnhandledException.
+// With a pool, on that pool (a pool of one thread runs its work in the
+// order asked).
 template <typename F>
-auto runOnWorker(F&& work)
+auto runOnWorker(QThreadPool* pool, F&& work)
 {
     using T = std::invoke_result_t<std::decay_t<F>&>;
+    if (!pool) pool = QThreadPool::globalInstance();
     if constexpr (std::is_void_v<T>) {
-        return QtConcurrent::run([work = std::forward<F>(work)]() mutable -> std::exception_ptr {
+        return QtConcurrent::run(pool, [work = std::forward<F>(work)]() mutable -> std::exception_ptr {
                    try {
                        work();
                        return nullptr;
@@ -52,7 +56,7 @@ auto runOnWorker(F&& work)
             std::optional<T> value;
             std::exception_ptr failure;
         };
-        return QtConcurrent::run([work = std::forward<F>(work)]() mutable {
+        return QtConcurrent::run(pool, [work = std::forward<F>(work)]() mutable {
                    Outcome outcome;
                    try {
                        outcome.value.emplace(work());
@@ -66,6 +70,12 @@ auto runOnWorker(F&& work)
                 return std::move(*outcome.value);
             });
     }
+}
+
+template <typename F>
+auto runOnWorker(F&& work)
+{
+    return runOnWorker(nullptr, std::forward<F>(work));
 }
 
 // The exception a finished future failed with, or none.

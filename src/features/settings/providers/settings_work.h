@@ -22,40 +22,7 @@ QThreadPool& storeWriter();
 template <typename F>
 auto run(QThreadPool* pool, F&& work)
 {
-    using T = std::invoke_result_t<std::decay_t<F>&>;
-    if (!pool) return quill::runOnWorker(std::forward<F>(work));
-    if constexpr (std::is_void_v<T>) {
-        return QtConcurrent::run(pool, [work = std::forward<F>(work)]() mutable -> std::exception_ptr {
-                   try {
-                       work();
-                       return nullptr;
-                   } catch (...) {
-                       return std::current_exception();
-                   }
-               })
-            .then([](std::exception_ptr failure) {
-                if (failure) std::rethrow_exception(failure);
-            });
-    } else {
-        struct Outcome
-        {
-            std::optional<T> value;
-            std::exception_ptr failure;
-        };
-        return QtConcurrent::run(pool, [work = std::forward<F>(work)]() mutable {
-                   Outcome outcome;
-                   try {
-                       outcome.value.emplace(work());
-                   } catch (...) {
-                       outcome.failure = std::current_exception();
-                   }
-                   return outcome;
-               })
-            .then([](Outcome outcome) -> T {
-                if (outcome.failure) std::rethrow_exception(outcome.failure);
-                return std::move(*outcome.value);
-            });
-    }
+    return quill::runOnWorker(pool, std::forward<F>(work));
 }
 
 // Hands the outcome of `future` to `ok` or `failed` (with the error's text)

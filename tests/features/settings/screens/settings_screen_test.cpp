@@ -145,9 +145,13 @@ TEST_F(SettingsScreenTest, TheSidebarShowsWhatTheUserMaySee)
 TEST_F(SettingsScreenTest, TheFrameFollowsTheWidthAndTheFadeReplaysOnTheSameEntry)
 {
     login("nadia");
-    SettingsScreen screen({});
+    // Inside a host, so the window's own minimum size (which follows the
+    // installed fonts) never overrides the widths asked for.
+    QWidget host;
+    host.resize(1000, 700);
+    SettingsScreen screen({}, &host);
     screen.resize(900, 700);
-    screen.show();
+    host.show();
     ASSERT_TRUE(loaded(&screen));
     EXPECT_TRUE(screen.isWideLayout());
     EXPECT_FALSE(child<QWidget>(&screen, "settingsTitleBar")->isVisible());
