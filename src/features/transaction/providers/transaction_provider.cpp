@@ -148,27 +148,18 @@ QFuture<std::optional<qint64>> TransactionProvider::addTransaction(std::shared_p
 
 QFuture<void> TransactionProvider::deleteTransaction(Transaction transaction)
 {
-    begin(true);
-    return quill::runOnWorker([transaction] { TransactionController().deleteTransaction(transaction); })
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) -> QFuture<void> {
-            const std::exception_ptr failure = quill::failureOf(done);
-            if (!alive) return QtFuture::makeReadyFuture();
-            if (failure) {
-                setError(quill::failureText(failure));
-                end();
-                return QtFuture::makeReadyFuture();
-            }
-            return loadTransactions().then(quill::uiThread(), [this, alive](QFuture<void>) {
-                if (alive) end();
-            });
-        })
-        .unwrap();
+    return writeThenReload([transaction] { TransactionController().deleteTransaction(transaction); });
 }
 
 QFuture<void> TransactionProvider::updateTransactionDept(Transaction transaction)
 {
+    return writeThenReload([transaction] { TransactionController().updateTransactionDept(transaction); });
+}
+
+QFuture<void> TransactionProvider::writeThenReload(std::function<void()> write)
+{
     begin(true);
-    return quill::runOnWorker([transaction] { TransactionController().updateTransactionDept(transaction); })
+    return quill::runOnWorker(std::move(write))
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<void> done) -> QFuture<void> {
             const std::exception_ptr failure = quill::failureOf(done);
             if (!alive) return QtFuture::makeReadyFuture();

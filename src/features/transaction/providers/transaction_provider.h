@@ -87,6 +87,9 @@ signals:
     void changed();
 
 private:
+    // Runs a write on a worker, then reloads the list; the write's failure
+    // becomes the last error.
+    QFuture<void> writeThenReload(std::function<void()> write);
     void begin(bool clearError);
     void end();
     void setError(const QString& text);
