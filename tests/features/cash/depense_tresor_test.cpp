@@ -1,5 +1,5 @@
 #include "cash_test_support.h"
-#include "features/cash/controllers/cash_register_controller.h"
+#include "core/data/cash_register_controller.h"
 #include "features/cash/controllers/depense_controller.h"
 #include "features/cash/controllers/tresor_controller.h"
 

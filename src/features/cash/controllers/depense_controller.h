@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/database/pg_connection.h"
-#include "features/cash/models/cash_transaction.h"
+#include "core/models/cash_transaction.h"
 #include "features/cash/models/depense.h"
 
 #include <QList>

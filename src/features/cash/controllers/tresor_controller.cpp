@@ -1,7 +1,7 @@
 #include "features/cash/controllers/tresor_controller.h"
 
 #include "core/database/database_helper.h"
-#include "features/cash/controllers/cash_register_controller.h"
+#include "core/data/cash_register_controller.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "features/cash/models/depense.h"
 
-#include "features/cash/models/cash_transaction.h"
+#include "core/models/cash_transaction.h"
 
 QVariantMap Depense::toJson() const
 {

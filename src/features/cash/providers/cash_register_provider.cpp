@@ -3,7 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/l10n/app_localizations.h"
 #include "core/services/online_sync/online_sync_gateway.h"
-#include "features/cash/controllers/cash_register_controller.h"
+#include "core/data/cash_register_controller.h"
 #include "features/cash/controllers/depense_controller.h"
 #include "features/cash/providers/holder_task.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/cash/models/cash_transaction.h"
+#include "core/models/cash_transaction.h"
 #include "features/cash/models/depense.h"
 
 #include <QDate>

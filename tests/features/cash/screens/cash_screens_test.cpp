@@ -4,7 +4,7 @@
 #include "core/l10n/app_localizations.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
-#include "features/cash/controllers/cash_register_controller.h"
+#include "core/data/cash_register_controller.h"
 #include "features/cash/controllers/tresor_controller.h"
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/cash/providers/depense_provider.h"

@@ -1,4 +1,4 @@
-#include "features/cash/models/cash_transaction.h"
+#include "core/models/cash_transaction.h"
 
 QString isoLocalText(const QDateTime& when)
 {

@@ -1,4 +1,4 @@
-#include "features/cash/controllers/cash_register_controller.h"
+#include "core/data/cash_register_controller.h"
 
 #include "core/database/database_helper.h"
 #include "core/services/online_sync/supabase_crud_mirror.h"
