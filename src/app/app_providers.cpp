@@ -5,6 +5,7 @@
 #include "features/cash/providers/depense_provider.h"
 #include "features/cash/providers/tresor_provider.h"
 #include "features/depot/providers/depot_provider.h"
+#include "features/facturation/providers/facturation_provider.h"
 #include "features/pos/providers/pos_provider.h"
 #include "features/transaction/providers/transaction_provider.h"
 #include "features/product/providers/category_provider.h"
@@ -86,4 +87,21 @@ TresorProvider& AppProviders::tresorProvider()
 {
     if (!tresorProvider_) tresorProvider_ = std::make_unique<TresorProvider>();
     return *tresorProvider_;
+}
+
+FacturationProvider& AppProviders::facturationProvider()
+{
+    if (!facturationProvider_) {
+        // The archive files each saved document with the renderer that the
+        // application registers at start.
+        facturationProvider_ = std::make_unique<FacturationProvider>(
+            DocumentService(DocumentRepository(), WorkflowService(), ConversionService(), DocumentArchiveService()));
+    }
+    return *facturationProvider_;
+}
+
+DocumentProvider& AppProviders::documentProvider()
+{
+    if (!documentProvider_) documentProvider_ = std::make_unique<DocumentProvider>();
+    return *documentProvider_;
 }

@@ -8,6 +8,8 @@ class CategoryProvider;
 class DepenseProvider;
 class TresorProvider;
 class DepotProvider;
+class DocumentProvider;
+class FacturationProvider;
 class PosProvider;
 class ProductProvider;
 class TransactionProvider;
@@ -31,6 +33,8 @@ public:
     CashRegisterProvider& cashRegisterProvider();
     DepenseProvider& depenseProvider();
     TresorProvider& tresorProvider();
+    FacturationProvider& facturationProvider();
+    DocumentProvider& documentProvider();
 
 private:
     AppProviders();
@@ -46,4 +50,6 @@ private:
     std::unique_ptr<CashRegisterProvider> cashRegisterProvider_;
     std::unique_ptr<DepenseProvider> depenseProvider_;
     std::unique_ptr<TresorProvider> tresorProvider_;
+    std::unique_ptr<FacturationProvider> facturationProvider_;
+    std::unique_ptr<DocumentProvider> documentProvider_;
 };

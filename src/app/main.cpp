@@ -6,6 +6,8 @@
 #include "core/config/environment_file.h"
 #include "core/config/installation_settings.h"
 #include "core/services/error_logger.h"
+#include "features/facturation/pdf/document_pdf_service.h"
+#include "features/facturation/services/document_archive_service.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
 
@@ -40,6 +42,9 @@ void finishStartup(MyApp* app)
 {
     EnvironmentFile::instance().load();
     app->setClosePrevention(true);
+    // Saved documents are filed as their A4 printout.
+    DocumentArchiveService::setDefaultRenderer(
+        [](const DocumentBase& document) { return DocumentPdfService().generatePreview(document); });
 
     // The initializer talks to the database and may start the local
     // server: it runs beside the event loop so that the window stays live.

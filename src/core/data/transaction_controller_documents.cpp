@@ -1,6 +1,7 @@
 #include "core/data/transaction_controller.h"
 
 #include "core/helpers/value_helpers.h"
+#include "core/services/documents/document_numbering_service.h"
 
 #include <QDebug>
 #include <cmath>
@@ -131,8 +132,11 @@ void TransactionController::upsertDocumentProjection(PgConnection& session, cons
                         "doc AS (INSERT INTO documents (document_type_id, document_number, document_date, due_date, "
                         "party_type, party_id, party_name, status, subtotal_ht, discount_amount, tax_amount, total_ttc, "
                         "total_paid, total_remaining, payment_method, warehouse_id, notes, created_at, updated_at, "
-                        "legacy_transaction_id) SELECT type.id, COALESCE(type.prefix, 'DOC') || '-' || @year::text || "
-                        "'-' || @transaction_id::text, @date::timestamp, @due::timestamp, @party_type, @party_id, "
+                        "legacy_transaction_id) SELECT type.id, ")
+                        + DocumentNumberingService::numberExpression(QStringLiteral("type.id"),
+                                                                     QStringLiteral("COALESCE(type.prefix, 'DOC')"),
+                                                                     QStringLiteral("@year::int4"))
+                        + QStringLiteral(", @date::timestamp, @due::timestamp, @party_type, @party_id, "
                         "@party_name, @status, @subtotal, @discount, @tax, @total, @paid, @remaining, @payment_method, "
                         "@warehouse, @notes, @now::timestamp, @now::timestamp, @transaction_id FROM type "
                         "WHERE NOT EXISTS (SELECT 1 FROM existing) RETURNING id), "

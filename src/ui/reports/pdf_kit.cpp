@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -756,6 +757,86 @@ QByteArray htmlToA4Pdf(const QString& html, const Faces& faces, bool rightToLeft
         painter.translate(0, -p * page.height());
         document.drawContents(&painter, QRectF(0, p * page.height(), page.width(), page.height()));
         painter.restore();
+    }
+    painter.end();
+    return bytes;
+}
+
+QByteArray htmlSectionsToA4Pdf(const QList<A4Section>& sections, const Faces& faces, const QMarginsF& margins,
+                               qreal basePointSize, const QString& title)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    auto writer = pointWriter(buffer, title);
+    writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                      QPageLayout::Point));
+    const QSizeF page = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    const qreal innerWidth = page.width() - margins.left() - margins.right();
+
+    auto makeDocument = [&](const QString& html, const QHash<QString, QImage>& images) {
+        auto document = std::make_unique<QTextDocument>();
+        document->documentLayout()->setPaintDevice(writer.get());
+        document->setDefaultFont(faces.mixedFont(basePointSize));
+        document->setDocumentMargin(0);
+        document->setTextWidth(innerWidth);
+        for (auto it = images.cbegin(); it != images.cend(); ++it)
+            document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+        document->setHtml(html);
+        return document;
+    };
+    struct Laid
+    {
+        std::unique_ptr<QTextDocument> header;
+        std::unique_ptr<QTextDocument> body;
+        qreal headerHeight = 0;
+        qreal bodyHeight = 0;
+        int pages = 1;
+        bool pageNumbers = false;
+    };
+    QList<std::shared_ptr<Laid>> laid;
+    int totalPages = 0;
+    for (const A4Section& section : sections) {
+        auto part = std::make_shared<Laid>();
+        part->header = makeDocument(section.headerHtml, section.images);
+        part->headerHeight = section.headerHtml.isEmpty() ? 0 : part->header->size().height();
+        part->bodyHeight = std::max<qreal>(72, page.height() - margins.top() - margins.bottom() - part->headerHeight);
+        part->body = makeDocument(section.bodyHtml, section.images);
+        part->body->setPageSize(QSizeF(innerWidth, part->bodyHeight));
+        part->pages = std::max(1, part->body->pageCount());
+        part->pageNumbers = section.pageNumbers;
+        totalPages += part->pages;
+        laid << part;
+    }
+
+    QPainter painter;
+    if (!painter.begin(writer.get())) throw std::runtime_error("Cannot start the PDF document");
+    int pageNumber = 0;
+    for (const auto& part : laid) {
+        for (int p = 0; p < part->pages; ++p) {
+            if (pageNumber > 0) writer->newPage();
+            ++pageNumber;
+            if (part->headerHeight > 0) {
+                painter.save();
+                painter.translate(margins.left(), margins.top());
+                part->header->drawContents(&painter, QRectF(0, 0, innerWidth, part->headerHeight));
+                painter.restore();
+            }
+            painter.save();
+            painter.translate(margins.left(), margins.top() + part->headerHeight - p * part->bodyHeight);
+            part->body->drawContents(&painter, QRectF(0, p * part->bodyHeight, innerWidth, part->bodyHeight));
+            painter.restore();
+            if (part->pageNumbers) {
+                painter.save();
+                QFont font(faces.latin);
+                font.setPointSizeF(8);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                const QRectF foot(margins.left(), page.height() - margins.bottom(), innerWidth, margins.bottom());
+                painter.drawText(foot, Qt::AlignCenter, QStringLiteral("%1 / %2").arg(pageNumber).arg(totalPages));
+                painter.restore();
+            }
+        }
     }
     painter.end();
     return bytes;

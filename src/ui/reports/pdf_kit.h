@@ -4,8 +4,10 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -157,6 +159,23 @@ public:
 // faces; `rightToLeft` sets the default direction of the text.
 QByteArray htmlToA4Pdf(const QString& html, const Faces& faces, bool rightToLeft = false, qreal marginPt = 36,
                        qreal basePointSize = 10, const QString& title = {});
+
+// One part of a paged A4 portrait document: rich text flowing over as many
+// pages as it needs under a header repeated at the top of each of them.
+// With `pageNumbers`, each page of the section shows "page / pages" centred
+// in its bottom margin, counting every page of the file.
+struct A4Section
+{
+    QString headerHtml;
+    QString bodyHtml;
+    bool pageNumbers = false;
+    // Pictures the HTML names in <img src="...">, by that name.
+    QHash<QString, QImage> images;
+};
+// The sections one after the other, each starting on a new page; fonts
+// embedded, margins in points.
+QByteArray htmlSectionsToA4Pdf(const QList<A4Section>& sections, const Faces& faces, const QMarginsF& marginsPt,
+                               qreal basePointSize = 10, const QString& title = {});
 
 // Text safe inside HTML.
 QString escape(const QString& text);

@@ -1,6 +1,7 @@
 #include "core/data/transaction_controller.h"
 #include "support/test_database.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -436,7 +437,9 @@ TEST_F(TransactionStoreTest, ProjectionMapsTypesAndStatusesAndRefreshesOneDocume
     t.depotId = main;
     const qint64 id = TransactionController().addTransaction(t, {line(water, 2, 500)});
     const QVariantMap doc = sql("SELECT * FROM documents WHERE legacy_transaction_id = @id", {{"id", id}}).first();
-    EXPECT_EQ(doc["document_number"].toString(), QString("FV-2026-%1").arg(id));
+    // Numbered from the sales invoices' counter of the sale's year.
+    EXPECT_TRUE(QRegularExpression("^FV-2026-\\d{5}$").match(doc["document_number"].toString()).hasMatch())
+        << doc["document_number"].toString().toStdString();
     EXPECT_EQ(doc["status"].toString(), "DRAFT");
     EXPECT_DOUBLE_EQ(doc["tax_amount"].toDouble(), 190);
     EXPECT_DOUBLE_EQ(doc["total_remaining"].toDouble(), 140);

@@ -36,13 +36,22 @@ QByteArray TransactionalMailClient::requestBody(const MailMessage& message)
 {
     QJsonArray to;
     for (const MailAddress& address : message.to) to.append(addressObject(address));
-    const QJsonObject entry{
+    QJsonObject entry{
         {QStringLiteral("From"), addressObject(message.from)},
         {QStringLiteral("To"), to},
         {QStringLiteral("Subject"), message.subject},
         {QStringLiteral("TextPart"), message.textPart},
         {QStringLiteral("HTMLPart"), message.htmlPart},
     };
+    if (!message.attachments.isEmpty()) {
+        QJsonArray attachments;
+        for (const MailAttachment& file : message.attachments)
+            attachments.append(QJsonObject{{QStringLiteral("ContentType"), file.contentType},
+                                           {QStringLiteral("Filename"), file.fileName},
+                                           {QStringLiteral("Base64Content"),
+                                            QString::fromLatin1(file.content.toBase64())}});
+        entry.insert(QStringLiteral("Attachments"), attachments);
+    }
     return QJsonDocument(QJsonObject{{QStringLiteral("Messages"), QJsonArray{entry}}})
         .toJson(QJsonDocument::Compact);
 }

@@ -11,6 +11,14 @@ struct MailAddress
     QString name;
 };
 
+// A file sent with the message.
+struct MailAttachment
+{
+    QString contentType;
+    QString fileName;
+    QByteArray content;
+};
+
 struct MailMessage
 {
     MailAddress from;
@@ -18,6 +26,7 @@ struct MailMessage
     QString subject;
     QString textPart;
     QString htmlPart;
+    QList<MailAttachment> attachments;
 };
 
 // The answer of the mail API. status is 0 when no answer came (time-out,

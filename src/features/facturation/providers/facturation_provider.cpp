@@ -1,0 +1,250 @@
+#include "features/facturation/providers/facturation_provider.h"
+
+#include "core/utils/worker_task.h"
+
+#include <QPointer>
+
+namespace {
+
+// Runs `work` on a worker and hands its outcome to the UI thread: `done`
+// with the value, or `failed` with the failure's text. With `rethrow` the
+// returned future fails as the work did.
+template <typename Work, typename Done, typename Failed>
+QFuture<void> onWorker(QObject* holder, Work work, Done done, Failed failed, bool rethrow = false)
+{
+    using T = std::invoke_result_t<Work&>;
+    QPointer<QObject> alive(holder);
+    return quill::runOnWorker(std::move(work))
+        .then(quill::uiThread(), [alive, done = std::move(done), failed = std::move(failed), rethrow](QFuture<T> f) {
+            if (!alive) throw quill::Gone();
+            if (const std::exception_ptr failure = quill::failureOf(f)) {
+                failed(quill::failureText(failure));
+                if (rethrow) std::rethrow_exception(failure);
+                return;
+            }
+            if constexpr (std::is_void_v<T>) {
+                done();
+            } else {
+                done(f.result());
+            }
+        });
+}
+
+}  // namespace
+
+FacturationProvider::FacturationProvider(DocumentService service, QObject* parent)
+    : QObject(parent), service_(std::move(service))
+{}
+
+QString FacturationProvider::errorText(const QString& message)
+{
+    return message.startsWith(QLatin1String("Exception: ")) ? message : QStringLiteral("Exception: ") + message;
+}
+
+QFuture<void> FacturationProvider::loadDocuments()
+{
+    const quint64 ticket = ++listTicket_;
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    const DocumentService service = service_;
+    const DocumentFilter filter = filter_;
+    return onWorker(
+        this, [service, filter] { return service.listDocuments(filter); },
+        [this, ticket](QList<DocumentBase> rows) {
+            if (ticket != listTicket_) return;
+            documents_ = std::move(rows);
+            isLoading_ = false;
+            notify();
+        },
+        [this, ticket](const QString& text) {
+            if (ticket != listTicket_) return;
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
+}
+
+QFuture<void> FacturationProvider::loadDocument(qint64 id)
+{
+    const quint64 ticket = ++documentTicket_;
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    const DocumentService service = service_;
+    struct Loaded
+    {
+        std::optional<DocumentBase> document;
+        QList<DocumentHistoryEntry> history;
+        std::optional<QString> failure;
+    };
+    return onWorker(
+        this,
+        [service, id] {
+            Loaded loaded;
+            loaded.document = service.getDocument(id);
+            try {
+                loaded.history = service.getHistory(id);
+            } catch (const std::exception& e) {
+                loaded.failure = QString::fromUtf8(e.what());
+            }
+            return loaded;
+        },
+        [this, ticket](Loaded loaded) {
+            if (ticket != documentTicket_) return;
+            currentDocument_ = std::move(loaded.document);
+            if (loaded.failure) error_ = errorText(*loaded.failure);
+            else history_ = std::move(loaded.history);
+            isLoading_ = false;
+            notify();
+        },
+        [this, ticket](const QString& text) {
+            if (ticket != documentTicket_) return;
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
+}
+
+QFuture<void> FacturationProvider::change(std::function<DocumentBase(const DocumentService&)> call, bool withHistory)
+{
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    const DocumentService service = service_;
+    struct Changed
+    {
+        DocumentBase document;
+        std::optional<QList<DocumentHistoryEntry>> history;
+    };
+    return onWorker(
+        this,
+        [service, call, withHistory] {
+            Changed changed{call(service), std::nullopt};
+            if (withHistory && changed.document.id) changed.history = service.getHistory(*changed.document.id);
+            return changed;
+        },
+        [this](Changed changed) {
+            currentDocument_ = std::move(changed.document);
+            if (changed.history) history_ = std::move(*changed.history);
+            loadDocuments();
+        },
+        [this](const QString& text) {
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
+}
+
+QFuture<void> FacturationProvider::saveDocument(const DocumentBase& document)
+{
+    return change(
+        [document](const DocumentService& s) {
+            return document.id ? s.updateDocument(document) : s.createDocument(document);
+        },
+        true);
+}
+
+QFuture<void> FacturationProvider::transitionStatus(qint64 id)
+{
+    return transitionStatusWithPayment(id, DocumentStatus::cancelled);
+}
+
+QFuture<void> FacturationProvider::transitionStatusWithPayment(qint64 id, DocumentStatus status,
+                                                               std::optional<double> totalPaid,
+                                                               const std::optional<QString>& paymentMethod,
+                                                               const std::optional<QString>& comments, bool force)
+{
+    return change(
+        [=](const DocumentService& s) {
+            return s.transitionStatusWithPayment(id, status, totalPaid, paymentMethod, comments, force);
+        },
+        false);
+}
+
+QFuture<void> FacturationProvider::convertDocumentWithPayment(qint64 id, DocumentType type, double totalPaid,
+                                                              const std::optional<QString>& paymentMethod,
+                                                              const std::optional<QString>& comments, bool force)
+{
+    return change(
+        [=](const DocumentService& s) {
+            return s.convertDocumentWithPayment(id, type, totalPaid, paymentMethod, comments, force);
+        },
+        false);
+}
+
+QFuture<void> FacturationProvider::addComment(qint64 id, const QString& text)
+{
+    const DocumentService service = service_;
+    return onWorker(
+        this, [service, id, text] { service.addComment(id, text); }, [this, id] { loadDocument(id); },
+        [](const QString&) {}, true);
+}
+
+QFuture<void> FacturationProvider::requestApproval(qint64 id)
+{
+    const DocumentService service = service_;
+    return onWorker(
+        this, [service, id] { service.requestApproval(id); }, [this, id] { loadDocument(id); },
+        [](const QString&) {}, true);
+}
+
+void FacturationProvider::toggleSelected(qint64 id)
+{
+    if (!selectedIds_.removeOne(id)) selectedIds_ << id;
+    notify();
+}
+
+void FacturationProvider::clearSelection()
+{
+    selectedIds_.clear();
+    notify();
+}
+
+void FacturationProvider::setFilter(const DocumentFilter& filter)
+{
+    filter_ = filter;
+    notify();
+}
+
+QFuture<void> FacturationProvider::bulkCancel()
+{
+    if (selectedIds_.isEmpty()) return QtFuture::makeReadyFuture();
+    isLoading_ = true;
+    notify();
+    const DocumentService service = service_;
+    const QList<qint64> ids = selectedIds_;
+    return onWorker(
+        this, [service, ids] { service.bulkTransition(ids); },
+        [this] {
+            clearSelection();
+            isLoading_ = false;
+            loadDocuments();
+        },
+        [this](const QString& text) {
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
+}
+
+QFuture<void> FacturationProvider::bulkConvert(DocumentType type)
+{
+    if (selectedIds_.isEmpty()) return QtFuture::makeReadyFuture();
+    isLoading_ = true;
+    notify();
+    const DocumentService service = service_;
+    const QList<qint64> ids = selectedIds_;
+    return onWorker(
+        this, [service, ids, type] { service.bulkConvert(ids, type); },
+        [this] {
+            clearSelection();
+            isLoading_ = false;
+            loadDocuments();
+        },
+        [this](const QString& text) {
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/models/document.h"
+#include "features/facturation/services/document_service.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+// The state of the commercial-documents module: the listed documents, the
+// document on screen with its history, the busy flag, the last failure
+// ("Exception: " + message) and the ticked documents. Work runs on worker
+// threads; answers are applied on this object's thread and the newest list
+// load wins. The changing operations never fail their future: their failure
+// ends in error(). addComment and requestApproval hand theirs on.
+class FacturationProvider : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FacturationProvider(DocumentService service, QObject* parent = nullptr);
+
+    const QList<DocumentBase>& documents() const { return documents_; }
+    const std::optional<DocumentBase>& currentDocument() const { return currentDocument_; }
+    bool isLoading() const { return isLoading_; }
+    const std::optional<QString>& error() const { return error_; }
+    const DocumentFilter& filter() const { return filter_; }
+    const QList<qint64>& selectedIds() const { return selectedIds_; }
+    const QList<DocumentHistoryEntry>& history() const { return history_; }
+
+    QFuture<void> loadDocuments();
+    QFuture<void> loadDocument(qint64 id);
+    QFuture<void> saveDocument(const DocumentBase& document);
+    QFuture<void> addComment(qint64 id, const QString& text);
+    QFuture<void> transitionStatus(qint64 id);
+    QFuture<void> transitionStatusWithPayment(qint64 id, DocumentStatus status,
+                                              std::optional<double> totalPaid = std::nullopt,
+                                              const std::optional<QString>& paymentMethod = std::nullopt,
+                                              const std::optional<QString>& comments = std::nullopt,
+                                              bool force = false);
+    QFuture<void> requestApproval(qint64 id);
+    QFuture<void> convertDocumentWithPayment(qint64 id, DocumentType type, double totalPaid,
+                                             const std::optional<QString>& paymentMethod = std::nullopt,
+                                             const std::optional<QString>& comments = std::nullopt,
+                                             bool force = false);
+    void toggleSelected(qint64 id);
+    void clearSelection();
+    QFuture<void> bulkCancel();
+    QFuture<void> bulkConvert(DocumentType type);
+    void setFilter(const DocumentFilter& filter);
+
+    // "Exception: " followed by the failure's message.
+    static QString errorText(const QString& message);
+
+signals:
+    void changed();
+
+private:
+    // Runs one changing call of the service, keeps its document and reloads.
+    QFuture<void> change(std::function<DocumentBase(const DocumentService&)> call, bool withHistory);
+    void notify() { emit changed(); }
+
+    DocumentService service_;
+    QList<DocumentBase> documents_;
+    std::optional<DocumentBase> currentDocument_;
+    bool isLoading_ = false;
+    std::optional<QString> error_;
+    DocumentFilter filter_;
+    QList<qint64> selectedIds_;
+    QList<DocumentHistoryEntry> history_;
+    quint64 listTicket_ = 0;
+    quint64 documentTicket_ = 0;
+};
+
+// A second holder that no screen reads.
+class DocumentProvider : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    const QList<QVariantMap>& items() const { return items_; }
+    bool isLoading() const { return false; }
+
+private:
+    QList<QVariantMap> items_;
+};
