@@ -18,7 +18,7 @@ const char* kAccent = "#14B8A6";
 
 QString infoRow(const QString& label, const QString& value)
 {
-    return QStringLiteral("<tr><td width=\"100\" style=\"font-size:10pt; color:#6B7280\">%1:</td>"
+    return QStringLiteral("<tr><td width=\"115\" style=\"font-size:10pt; color:#6B7280\">%1:</td>"
                           "<td style=\"font-size:10pt; font-weight:bold\">%2</td></tr>")
         .arg(esc(label), esc(value));
 }
@@ -44,7 +44,8 @@ QString box(const QString& inner, const QString& fill = QStringLiteral("#FFFFFF"
 
 QString gap(qreal points)
 {
-    return QStringLiteral("<p style=\"margin:0; font-size:1pt; line-height:%1pt\">&nbsp;</p>").arg(points);
+    // Pixels are points on the 72 dpi writer.
+    return QStringLiteral("<p style=\"margin:0; margin-top:%1px; font-size:1pt\">&nbsp;</p>").arg(points);
 }
 
 }  // namespace
@@ -133,6 +134,10 @@ QByteArray DocumentExportService::exportToPdf(const DocumentBase& d, const Store
     // Financial summary.
     QString summary = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\">");
     summary += summaryRow(QStringLiteral("Subtotal HT"), m(d.subtotalHt()));
+    // The lines' own discounts, so that the rows add up to the total.
+    const double lineDiscounts = d.subtotalHt() - d.netLinesHt();
+    if (lineDiscounts > 0.000001)
+        summary += summaryRow(QStringLiteral("Line Discounts"), QStringLiteral("- ") + m(lineDiscounts));
     if (d.discountPercentage > 0)
         summary += summaryRow(QStringLiteral("Discount (%1%)").arg(oneDecimal(d.discountPercentage)),
                               QStringLiteral("- ") + m(d.discountAmount()));

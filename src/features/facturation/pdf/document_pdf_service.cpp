@@ -33,14 +33,15 @@ QString para(const QString& text, qreal size, bool bold = false, const QString& 
              const QString& extraStyle = {})
 {
     const bool rtl = DocumentPdfService::isPrimarilyArabic(text);
-    return QStringLiteral("<p align=\"%1\"%2 style=\"margin:0; font-size:%3pt;%4%5\">%6</p>")
-        .arg(align, rtl ? QStringLiteral(" dir=\"rtl\"") : QString(), QString::number(size),
+    return QStringLiteral("<p align=\"%1\" dir=\"%2\" style=\"margin:0; font-size:%3pt;%4%5\">%6</p>")
+        .arg(align, rtl ? QStringLiteral("rtl") : QStringLiteral("ltr"), QString::number(size),
              bold ? QStringLiteral(" font-weight:bold;") : QString(), extraStyle, esc(text));
 }
 
 QString gap(qreal points)
 {
-    return QStringLiteral("<p style=\"margin:0; font-size:1pt; line-height:%1pt\">&nbsp;</p>").arg(points);
+    // Pixels are points on the 72 dpi writer.
+    return QStringLiteral("<p style=\"margin:0; margin-top:%1px; font-size:1pt\">&nbsp;</p>").arg(points);
 }
 
 QString rule() { return QStringLiteral("<hr style=\"color:#9E9E9E\"/>"); }
@@ -77,7 +78,7 @@ QString table(const QList<qreal>& shares, const QStringList& headers, const QLis
 {
     qreal sum = 0;
     for (qreal s : shares) sum += s;
-    QString html = QStringLiteral("<table width=\"100%\" border=\"0.6\" cellspacing=\"0\" cellpadding=\"4\" "
+    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
                                   "style=\"border-collapse:collapse; border-color:#9E9E9E; border-style:solid\">");
     html += QStringLiteral("<tr>");
     for (qsizetype n = 0; n < headers.size(); ++n)
@@ -98,7 +99,7 @@ QString table(const QList<qreal>& shares, const QStringList& headers, const QLis
 
 QString totalsTable(const QList<std::pair<QString, double>>& rows)
 {
-    QString html = QStringLiteral("<table width=\"100%\" border=\"0.6\" cellspacing=\"0\" cellpadding=\"5\" "
+    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"5\" "
                                   "style=\"border-collapse:collapse; border-color:#9E9E9E; border-style:solid\">");
     for (const auto& [label, amount] : rows)
         html += QStringLiteral("<tr><td width=\"61%\" bgcolor=\"#E6E6E6\" style=\"font-size:9pt; font-weight:bold\">%1"
@@ -248,8 +249,9 @@ QString quantityOnlyBody(const DocumentBase& d)
                    QStringLiteral("Observations")},
                   rows, {false, true});
     html += gap(28);
-    html += panels(para(QStringLiteral("VISA MAGASINIER"), 11, true, QStringLiteral("center")),
-                   para(QStringLiteral("VISA CLIENT"), 11, true, QStringLiteral("center")), 16, 70);
+    // The rest of each panel is left for the stamp and signature.
+    html += panels(para(QStringLiteral("VISA MAGASINIER"), 11, true, QStringLiteral("center")) + gap(48),
+                   para(QStringLiteral("VISA CLIENT"), 11, true, QStringLiteral("center")) + gap(48), 16, 70);
     return html;
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
@@ -50,13 +51,14 @@ QString line(const QString& text, qreal size, bool bold, const QString& colour, 
              const QString& align = QStringLiteral("left"), bool italic = false)
 {
     const bool rtl = arabicAware && isArabic(text);
-    return QStringLiteral("<p align=\"%1\"%2 style=\"margin:0\">%3</p>")
-        .arg(align, rtl ? QStringLiteral(" dir=\"rtl\"") : QString(), span(text, size, bold, colour, arabicAware, italic));
+    return QStringLiteral("<p align=\"%1\" dir=\"%2\" style=\"margin:0\">%3</p>")
+        .arg(align, rtl ? QStringLiteral("rtl") : QStringLiteral("ltr"), span(text, size, bold, colour, arabicAware, italic));
 }
 
 QString gap(qreal points)
 {
-    return QStringLiteral("<p style=\"margin:0; font-size:1pt; line-height:%1pt\">&nbsp;</p>").arg(points);
+    // Pixels are points on the 72 dpi writer.
+    return QStringLiteral("<p style=\"margin:0; margin-top:%1px; font-size:1pt\">&nbsp;</p>").arg(points);
 }
 
 struct Profile
@@ -141,6 +143,24 @@ std::optional<Party> readParty(PgConnection& c, const QString& table, qint64 id,
     p.nif = row.value(QStringLiteral("nif")).toString();
     p.nis = row.value(QStringLiteral("nis")).toString();
     return p;
+}
+
+// The grey box that stands where the store has no logo.
+QImage logoPlaceholder()
+{
+    QImage image(320, 320, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xEE, 0xEE, 0xEE));
+    painter.drawRoundedRect(QRectF(0, 0, 320, 320), 24, 24);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(QColor(0x75, 0x75, 0x75));
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Logo"));
+    return image;
 }
 
 }  // namespace
@@ -241,11 +261,8 @@ QByteArray buildPdf(const InvoiceData& data, Kind kind, bool applyTva, const QSt
         if (logo.load(*store.logoPath)) images.insert(QStringLiteral("logo"), logo);
         else qDebug().noquote() << "Error loading logo image: " + *store.logoPath;
     }
-    logoCell = images.contains(QStringLiteral("logo"))
-                   ? QStringLiteral("<img src=\"logo\" width=\"80\" height=\"80\"/>")
-                   : QStringLiteral("<table cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#EEEEEE\"><tr><td width=\"80\" "
-                                    "height=\"80\" align=\"center\" valign=\"middle\">%1</td></tr></table>")
-                         .arg(span(QStringLiteral("Logo"), 10, false, QStringLiteral("#757575"), false));
+    if (!images.contains(QStringLiteral("logo"))) images.insert(QStringLiteral("logo"), logoPlaceholder());
+    logoCell = QStringLiteral("<img src=\"logo\" width=\"80\" height=\"80\"/>");
     const QString code = p.shortLabel + QString::number(t.id);
     const QImage barcode = pdf::code128Image(code, 40);
     if (!barcode.isNull()) images.insert(QStringLiteral("barcode"), barcode);
