@@ -2,21 +2,32 @@
 -- per kind and year; the money-movement flag kept with the document.
 -- Safe to run again.
 
-ALTER TABLE documents ADD COLUMN IF NOT EXISTS money_movement BOOLEAN NOT NULL DEFAULT TRUE;
+-- Guarded so that the script also runs on a database that has no document
+-- tables yet.
+DO $$
+BEGIN
+    IF to_regclass('documents') IS NULL THEN
+        RETURN;
+    END IF;
 
--- Numbers made before the counter could repeat: every later copy of a number
--- gets its id appended, so the first document keeps the number it printed.
-UPDATE documents d
-   SET document_number = d.document_number || '-' || d.id::text
- WHERE d.document_number <> ''
-   AND EXISTS (SELECT 1 FROM documents o
-                WHERE o.document_type_id = d.document_type_id
-                  AND o.document_number = d.document_number
-                  AND o.id < d.id);
+    ALTER TABLE documents ADD COLUMN IF NOT EXISTS money_movement BOOLEAN NOT NULL DEFAULT TRUE;
 
-CREATE UNIQUE INDEX IF NOT EXISTS documents_type_number_key
-    ON documents (document_type_id, document_number)
- WHERE document_number <> '';
+    -- Numbers made before the counter could repeat: every later copy of a
+    -- number gets its id appended, so the first document keeps the number
+    -- it printed.
+    UPDATE documents d
+       SET document_number = d.document_number || '-' || d.id::text
+     WHERE d.document_number <> ''
+       AND EXISTS (SELECT 1 FROM documents o
+                    WHERE o.document_type_id = d.document_type_id
+                      AND o.document_number = d.document_number
+                      AND o.id < d.id);
+
+    CREATE UNIQUE INDEX IF NOT EXISTS documents_type_number_key
+        ON documents (document_type_id, document_number)
+     WHERE document_number <> '';
+END
+$$;
 
 -- The next number of a kind for a year (and warehouse), taken under the row
 -- lock of its counter: the caller's transaction holds the counter until it

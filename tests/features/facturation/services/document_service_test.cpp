@@ -1,6 +1,7 @@
 #include "core/data/transaction_controller.h"
 #include "core/database/database_helper.h"
 #include "core/services/app_settings_service.h"
+#include "core/utils/assets.h"
 #include "features/facturation/services/document_service.h"
 #include "support/test_database.h"
 
@@ -307,6 +308,24 @@ TEST_F(DocumentServiceTest, ThousandNumbersFromTwoConnectionsAreDistinct)
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Document number FV-")) << e.what();
     }
+}
+
+TEST_F(DocumentServiceTest, UpgradeKeepsTheFirstOfRepeatedNumbersAndCanRunAgain)
+{
+    // Numbers from before the counter repeated.
+    sql("DROP INDEX documents_type_number_key");
+    for (int n = 0; n < 3; ++n)
+        sql("INSERT INTO documents (document_type_id, document_number) "
+            "SELECT id, 'FV-2026-00042' FROM document_types WHERE code = 'SALES_INVOICE'");
+    for (int run = 0; run < 2; ++run)
+        for (const QString& statement : TransactionController::splitPostgresStatements(
+                 Assets::readText("assets/data/migrate_2.10.3_to_2.10.4.sql")))
+            connection()->executeScript(statement);
+    QStringList numbers;
+    for (const QVariantMap& row : sql("SELECT document_number FROM documents ORDER BY id").rows)
+        numbers << row["document_number"].toString();
+    EXPECT_EQ(numbers, QStringList({"FV-2026-00042", "FV-2026-00042-2", "FV-2026-00042-3"}));
+    EXPECT_EQ(sql("SELECT count(*) FROM pg_indexes WHERE indexname = 'documents_type_number_key'").scalar().toInt(), 1);
 }
 
 TEST_F(DocumentServiceTest, ArchiveFoldersAndNames)
