@@ -3,11 +3,13 @@
 #include "core/database/database_helper.h"
 #include "core/database/pg_connection.h"
 #include "core/helpers/value_helpers.h"
+#include "core/l10n/app_localizations.h"
 #include "core/platform/platform_paths.h"
 #include "core/services/mail/transactional_mail_client.h"
 #include "core/utils/worker_task.h"
 #include "features/facturation/services/french_amount_words.h"
 #include "ui/reports/pdf_kit.h"
+#include "ui/widgets/message_bar.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <QPainter>
 #include <QLocale>
 #include <QSaveFile>
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 #include <QDebug>
 #include <algorithm>
 #include <stdexcept>
@@ -560,6 +564,43 @@ QFuture<void> shareWithEmailAsync(const Transaction& transaction, const QList<Tr
                                   const QString& email, const QString& recipientName, const QString& language)
 {
     return quill::runOnWorker([=] { shareWithEmail(transaction, items, email, recipientName, language); });
+}
+
+QFuture<QString> shareFromView(QWidget* view, Kind kind, const Transaction& transaction,
+                               const QList<TransactionItem>& items, const QString& language)
+{
+    QPointer<QWidget> shown(view);
+    return quill::runOnWorker([=] { return shareDocument(kind, transaction, items, language); })
+        .then(quill::uiThread(), [shown, kind, language](QFuture<QString> done) -> QString {
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                if (kind != Kind::invoice)  // the invoice printed its line already
+                    qDebug().noquote() << QStringLiteral("Error generating PDF: ") + quill::failureText(failure);
+                if (shown)
+                    ui::MessageBar::show(shown, pick(language, "Échec de la génération du rapport PDF",
+                                                     "Failed to generate PDF report", "فشل في إنشاء تقرير PDF"),
+                                         ui::MessageBar::Kind::Error);
+                if (kind == Kind::invoice) std::rethrow_exception(failure);
+                return QString();
+            }
+            return done.result();
+        });
+}
+
+QFuture<void> shareWithEmailFromView(QWidget* view, const Transaction& transaction,
+                                     const QList<TransactionItem>& items, const QString& email,
+                                     const QString& recipientName)
+{
+    QPointer<QWidget> shown(view);
+    const QString language = AppLocalizations::of().localeName();
+    return shareWithEmailAsync(transaction, items, email, recipientName, language)
+        .then(quill::uiThread(), [shown](QFuture<void> done) {
+            if (const std::exception_ptr failure = quill::failureOf(done)) {
+                if (shown)
+                    ui::MessageBar::show(shown, AppLocalizations::of().error(quill::failureText(failure)),
+                                         ui::MessageBar::Kind::Error);
+                std::rethrow_exception(failure);
+            }
+        });
 }
 
 }  // namespace invoicing

@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+class QWidget;
+
 // The PDFs of a stored sale or purchase: its invoice, pro-forma invoice,
 // order and delivery note, in the interface's language ("fr", "en", "ar"),
 // and the invoice sent by e-mail through the installation's mail API.
@@ -90,5 +92,18 @@ void shareWithEmail(const Transaction& transaction, const QList<TransactionItem>
 // The same on a worker; the future fails as the sending did.
 QFuture<void> shareWithEmailAsync(const Transaction& transaction, const QList<TransactionItem>& items,
                                   const QString& email, const QString& recipientName, const QString& language);
+
+// What the purchases-and-sales screens call: the PDF is built on a worker
+// and opened from the UI thread. A failure prints "Error generating PDF: "
+// and, while `view` is shown, puts up the localised message bar; the
+// invoice's failure also fails the future, the other kinds end normally
+// (with an empty path).
+QFuture<QString> shareFromView(QWidget* view, Kind kind, const Transaction& transaction,
+                               const QList<TransactionItem>& items, const QString& language);
+// The e-mail: a failure shows "Erreur : " (or its translation) and the
+// error on `view`, and fails the future; success shows nothing.
+QFuture<void> shareWithEmailFromView(QWidget* view, const Transaction& transaction,
+                                     const QList<TransactionItem>& items, const QString& email,
+                                     const QString& recipientName);
 
 }  // namespace invoicing

@@ -4,6 +4,7 @@
 #include "features/facturation/pdf/invoice_utils.h"
 #include "support/local_http_server.h"
 #include "support/test_database.h"
+#include "support/wait_for.h"
 #include "ui/reports/pdf_kit.h"
 
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLocale>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,6 +200,37 @@ TEST_F(InvoiceMailTest, SendsTheInvoiceWithEscapedNamesAndReportsRefusals)
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Mailjet API error: 400 - bad sender");
     }
+}
+
+TEST_F(InvoiceMailTest, ShareFailuresShowTheBarAndOnlyTheInvoiceReachesTheCaller)
+{
+    Transaction t;
+    t.id = 913;
+    t.dateTime = QDateTime::currentDateTime();
+    t.transactionType = "vente";
+    // A folder where the files should go makes every write fail.
+    const QDir temp(PlatformPaths::temporaryDir());
+    for (const QString& name : {QString("BonDeCommande_913.pdf"), QString("Sale Invoice_913.pdf")}) {
+        QFile::remove(temp.filePath(name));
+        ASSERT_TRUE(temp.mkpath(name));
+    }
+    QWidget view;
+    view.resize(400, 300);
+    view.show();
+
+    QFuture<QString> order = invoicing::shareFromView(&view, Kind::order, t, {}, "fr");
+    ASSERT_TRUE(waitFor([&] { return order.isFinished(); }, 10000));
+    EXPECT_EQ(order.result(), QString());
+    QLabel* bar = view.findChild<QLabel*>("messageBar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), "Échec de la génération du rapport PDF");
+
+    QFuture<QString> invoice = invoicing::shareFromView(&view, Kind::invoice, t, {}, "en");
+    ASSERT_TRUE(waitFor([&] { return invoice.isFinished(); }, 10000));
+    EXPECT_THROW(invoice.waitForFinished(), std::runtime_error);
+    EXPECT_EQ(view.findChild<QLabel*>("messageBar")->text(), "Failed to generate PDF report");
+    for (const QString& name : {QString("BonDeCommande_913.pdf"), QString("Sale Invoice_913.pdf")})
+        QDir(temp.filePath(name)).removeRecursively();
 }
 
 }  // namespace
