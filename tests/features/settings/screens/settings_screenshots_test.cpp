@@ -39,7 +39,7 @@ TEST_F(SettingsScreenshots, EveryPageInBothLanguagesAndThemes)
             auto* screen = qobject_cast<SettingsScreen*>(app.navigator()->currentWidget());
             ASSERT_NE(screen, nullptr);
             ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }, 8000));
-            for (int index : {0, 1, 2, 3, 4, 7, 11}) {
+            for (int index = 0; index <= 13; ++index) {
                 screen->navigateTo(index);
                 QTest::qWait(350);
                 app.grab().save(QStringLiteral("%1/page%2_%3_%4.png").arg(folder).arg(index).arg(language, theme));
