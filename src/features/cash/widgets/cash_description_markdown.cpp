@@ -70,7 +70,9 @@ std::unique_ptr<QTextDocument> CashTransactionDescriptionMarkdown::styledDocumen
         QTextBlockFormat format = block.blockFormat();
         format.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
         format.setTopMargin(0);
-        format.setBottomMargin(block.next().isValid() ? spacing : 0);
+        // Items of one list sit close together; blocks are spaced apart.
+        const bool sameList = block.textList() && block.next().isValid() && block.next().textList() == block.textList();
+        format.setBottomMargin(block.next().isValid() && !sameList ? spacing : 0);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
         cursor.setPosition(block.position());

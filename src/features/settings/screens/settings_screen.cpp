@@ -543,6 +543,7 @@ void SettingsScreen::navigateTo(int index)
                 pages_->removeWidget(slot);
                 slot->deleteLater();
                 pageWidgets_[index] = built;
+                alignTextsToLeadingEdge(this);
             }
         }
         pages_->setCurrentIndex(index);

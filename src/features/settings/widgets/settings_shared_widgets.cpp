@@ -628,7 +628,9 @@ private:
 
 void alignTextsToLeadingEdge(QWidget* scope)
 {
-    if (!scope || scope->findChild<QObject*>(QStringLiteral("leadingEdgeTexts"), Qt::FindDirectChildrenOnly)) return;
-    new LeadingEdgeTexts(scope);
+    if (!scope) return;
+    if (!scope->findChild<QObject*>(QStringLiteral("leadingEdgeTexts"), Qt::FindDirectChildrenOnly))
+        new LeadingEdgeTexts(scope);
+    // Pages built apart and put in later were polished outside the scope.
     for (QLabel* label : scope->findChildren<QLabel*>()) leadWithLayout(label);
 }

@@ -224,4 +224,5 @@ QWidget* settingsScrollPage(QWidget* parent, QVBoxLayout** column, const QString
 // English or made of digits: Qt aligns a plain label by its own text's
 // direction, which leaves such texts on the far side of an Arabic page.
 // Labels with a centred or explicitly absolute alignment are left alone.
+// Call it again for a part built apart and put into the scope later.
 void alignTextsToLeadingEdge(QWidget* scope);

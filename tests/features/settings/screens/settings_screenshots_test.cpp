@@ -12,6 +12,7 @@
 #include "ui/shell/my_app.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,13 @@ TEST_F(SettingsScreenshots, EveryPageInBothLanguagesAndThemes)
                 screen->navigateTo(index);
                 QTest::qWait(350);
                 app.grab().save(QStringLiteral("%1/page%2_%3_%4.png").arg(folder).arg(index).arg(language, theme));
+                // The daily report card lies below the fold of the advanced page.
+                if (QWidget* box = screen->findChild<QWidget*>("recipientsBox"); box && box->isVisible()) {
+                    for (QScrollArea* area : screen->findChildren<QScrollArea*>())
+                        if (area->isAncestorOf(box)) area->ensureWidgetVisible(box, 0, 260);
+                    QTest::qWait(100);
+                    app.grab().save(QStringLiteral("%1/page%2b_%3_%4.png").arg(folder).arg(index).arg(language, theme));
+                }
             }
         }
     }
