@@ -215,11 +215,9 @@ void PayrollReminderSettings::refresh()
     dayBox_->setEnabled(enabled_);
     timeBox_->setEnabled(enabled_);
     timeBox_->setText(timeText(time_) + QStringLiteral("   ✎"));
-    // The same field look as the time box, in both themes; the drop-down
-    // arrow is drawn by the style on the trailing side.
+    // The same field look as the time box, in both themes.
     dayBox_->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                                           " padding: 8px 12px; font-size: 14px; font-weight: 600; }"
-                                          " QComboBox::drop-down { border: none; width: 28px; }"
                                           " QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %4; }")
                                .arg(cssColor(fieldFill()), cssColor(enabled_ ? textColor() : mutedText()),
                                     cssColor(borderColor()), cssColor(withOpacity(kAmber, 0.35))));
