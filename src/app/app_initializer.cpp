@@ -12,6 +12,7 @@
 #include "features/backup/services/auto_backup_service.h"
 #include "features/backup/services/usb_backup_locator.h"
 #include "features/pos/controllers/pos_controller.h"
+#include "features/settings/services/daily_report_scheduler.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -50,6 +51,7 @@ AppInitializationContext AppInitializer::initialize()
                                [] { TransactionController().initServiceSchema(); });
         // The automatic backups live on the UI thread's event loop; their
         // dumps run on the worker pool.
+        QMetaObject::invokeMethod(quill::uiThread(), [] { DailyReportScheduler::instance().start(); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(quill::uiThread(), [] { AutoBackupService::instance().start(); }, Qt::QueuedConnection);
         return resolveDesktopInitialRoute();
     } catch (const std::exception& error) {

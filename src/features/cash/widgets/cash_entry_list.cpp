@@ -1,11 +1,13 @@
 #include "features/cash/widgets/cash_entry_list.h"
 
 #include "core/l10n/app_localizations.h"
+#include "features/cash/widgets/cash_description_markdown.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/icons.h"
 
 #include <QPainter>
 #include <QTextDocument>
+#include <cmath>
 
 void CashEntryModel::reset(const QList<cashfig::Entry>& entries, const QHash<qint64, QString>& userNames,
                            const QString& currency)
@@ -56,7 +58,12 @@ QSize CashEntryDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     int h = 60;
     if (!index.data(CashEntryModel::ReasonRole).toString().isEmpty()) h += 18;
     const QString description = index.data(CashEntryModel::DescriptionRole).toString();
-    if (!description.isEmpty()) h += 14 * std::min<qsizetype>(8, description.count(QLatin1Char('\n')) + 1) + 4;
+    if (!description.isEmpty()) {
+        const int width = std::max(80, option.rect.width() - 8 - 48 - 140);
+        auto doc = CashTransactionDescriptionMarkdown::styledDocument(description, true, option.font, option.palette.color(QPalette::Text));
+        doc->setTextWidth(width);
+        h += int(std::ceil(doc->size().height())) + 4;
+    }
     return {option.rect.width(), h};
 }
 
@@ -119,15 +126,17 @@ void CashEntryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         }
         const QString description = index.data(CashEntryModel::DescriptionRole).toString();
         if (!description.isEmpty()) {
-            QTextDocument doc;
-            doc.setDefaultFont(small);
-            doc.setDocumentMargin(0);
-            doc.setMarkdown(QString(description).replace(QLatin1Char('\n'), QStringLiteral("  \n")));
-            doc.setTextWidth(text.width());
+            auto doc = CashTransactionDescriptionMarkdown::styledDocument(description, true, option.font,
+                                                                    option.palette.color(QPalette::Text));
+            doc->setTextWidth(text.width());
+            if (rtl) {
+                QTextOption o = doc->defaultTextOption();
+                o.setTextDirection(Qt::RightToLeft);
+                doc->setDefaultTextOption(o);
+            }
             p->save();
             p->translate(text.left(), text.top() + y);
-            p->setOpacity(0.85);
-            doc.drawContents(p, QRectF(0, 0, text.width(), r.bottom() - text.top() - y));
+            doc->drawContents(p, QRectF(0, 0, text.width(), r.bottom() - text.top() - y));
             p->restore();
         }
     }

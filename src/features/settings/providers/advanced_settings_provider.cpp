@@ -2,7 +2,7 @@
 
 #include "core/constants/store_details.h"
 #include "features/settings/providers/settings_work.h"
-#include "features/settings/services/daily_report_sender.h"
+#include "features/settings/services/daily_report_scheduler.h"
 
 #include <QDebug>
 
@@ -79,6 +79,8 @@ void AdvancedSettingsProvider::toggleEmailScheduling(bool on)
                           }),
         this,
         [this, on] {
+            // A new time or list takes effect from the next minute's check.
+            if (on) DailyReportScheduler::instance().start();
             emit message(true, on ? QStringLiteral("Daily reports enabled successfully") : QStringLiteral("Daily reports disabled"));
             loadEmailSettings();
         },
@@ -148,7 +150,7 @@ void AdvancedSettingsProvider::sendTestReport(const QDate& day)
     emit changed();
     const QList<EmailRecipient> recipients = recipients_;
     settingswork::whenDone(
-        settingswork::run(nullptr, [recipients, day] { DailyReportSender::sendNow(recipients, day); }), this,
+        settingswork::run(nullptr, [recipients, day] { DailyReportScheduler::sendNow(recipients, day); }), this,
         [this] {
             testSending_ = false;
             emit changed();

@@ -140,6 +140,7 @@ SettingsScreen::SettingsScreen(Callbacks callbacks, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks))
 {
     setObjectName(QStringLiteral("settingsScreen"));
+    alignTextsToLeadingEdge(this);
     // The screen redraws itself on a change of language or theme, so that
     // the edited copy survives it.
     setProperty("followsAppearance", true);
@@ -542,6 +543,7 @@ void SettingsScreen::navigateTo(int index)
                 pages_->removeWidget(slot);
                 slot->deleteLater();
                 pageWidgets_[index] = built;
+                alignTextsToLeadingEdge(this);
             }
         }
         pages_->setCurrentIndex(index);

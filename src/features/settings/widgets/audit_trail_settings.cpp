@@ -267,6 +267,10 @@ AuditTrailSettings::AuditTrailSettings(QWidget* parent) : QWidget(parent)
     search_->setObjectName(QStringLiteral("auditSearch"));
     search_->setPlaceholderText(QStringLiteral("Search by action, entity, actor…"));
     search_->setClearButtonEnabled(true);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                          " padding: 8px 10px; font-size: 13px; } QLineEdit:focus { border: 2px solid %4; }")
+                               .arg(cssColor(fieldFill()), cssColor(textColor()), cssColor(borderColor()),
+                                    cssColor(AppTheme::current().primary)));
     search_->addAction(ui::icon(ui::Icon::search, mutedText(), 18), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { provider_.setQuery(t); });
     toolbar->addWidget(search_, 1);
@@ -287,6 +291,9 @@ AuditTrailSettings::AuditTrailSettings(QWidget* parent) : QWidget(parent)
     refreshButton->setObjectName(QStringLiteral("auditRefreshButton"));
     refreshButton->setIcon(ui::icon(ui::Icon::refresh, textColor(), 20));
     refreshButton->setFixedSize(40, 40);
+    refreshButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                                " QToolButton:hover { border-color: %3; }")
+                                     .arg(cssColor(fieldFill()), cssColor(borderColor()), cssColor(AppTheme::current().primary)));
     connect(refreshButton, &QToolButton::clicked, this, [this] { provider_.load(); });
     toolbar->addWidget(refreshButton);
     column->addLayout(toolbar);

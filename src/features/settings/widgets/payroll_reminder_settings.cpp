@@ -142,8 +142,11 @@ PayrollReminderSettings::PayrollReminderSettings(QWidget* parent) : QWidget(pare
     timeBox_ = timeButton;
     connect(timeButton, &QPushButton::clicked, this, &PayrollReminderSettings::pickTime);
     timeCard->body()->addWidget(timeButton);
-    grid->addWidget(dayCard, 0, 0);
-    grid->addWidget(timeCard, 0, 1);
+    pairGrid_ = grid;
+    dayCard_ = dayCard;
+    timeCard_ = timeCard;
+    sideBySide_ = false;
+    placeCards();
     column->addWidget(pair);
 
     auto* previewCard = new SettingsCard(dark, body);
@@ -212,6 +215,12 @@ void PayrollReminderSettings::refresh()
     dayBox_->setEnabled(enabled_);
     timeBox_->setEnabled(enabled_);
     timeBox_->setText(timeText(time_) + QStringLiteral("   ✎"));
+    // The same field look as the time box, in both themes.
+    dayBox_->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+                                          " padding: 8px 12px; font-size: 14px; font-weight: 600; }"
+                                          " QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %4; }")
+                               .arg(cssColor(fieldFill()), cssColor(enabled_ ? textColor() : mutedText()),
+                                    cssColor(borderColor()), cssColor(withOpacity(kAmber, 0.35))));
     timeBox_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
                                            " padding: 12px; font-size: 26px; font-weight: 700; }")
                                 .arg(cssColor(fieldFill()), cssColor(enabled_ ? textColor() : mutedText()),
@@ -262,4 +271,24 @@ void PayrollReminderSettings::save()
                                    QStringLiteral("Payroll reminder settings saved"),
                                    QStringLiteral("تم حفظ إعدادات تذكير الرواتب")),
                          ui::MessageBar::Kind::Success);
+}
+
+void PayrollReminderSettings::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+void PayrollReminderSettings::placeCards()
+{
+    if (!pairGrid_) return;
+    const bool wide = width() > kSideBySideWidth;
+    if (wide == sideBySide_ && pairGrid_->count() == 2) return;
+    sideBySide_ = wide;
+    pairGrid_->removeWidget(dayCard_);
+    pairGrid_->removeWidget(timeCard_);
+    pairGrid_->addWidget(dayCard_, 0, 0);
+    pairGrid_->addWidget(timeCard_, wide ? 0 : 1, wide ? 1 : 0);
+    pairGrid_->setColumnStretch(0, 1);
+    pairGrid_->setColumnStretch(1, wide ? 1 : 0);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QStackedLayout;
@@ -30,6 +31,9 @@ public:
     SettingsToggle* enabledToggle() const { return toggle_; }
     QAbstractButton* timeBox() const { return timeBox_; }
     SettingsSaveButton* saveButton() const { return save_; }
+    // The day and time cards share a row above 750 pixels, else they stack.
+    bool cardsSideBySide() const { return sideBySide_; }
+    static constexpr int kSideBySideWidth = 750;
 
     void setEnabled(bool on);
     void setTime(const QTime& time);
@@ -42,7 +46,11 @@ signals:
     // After the three values were stored: the settings screen's common save.
     void saveRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeCards();
     void load();
     void refresh();
     void pickTime();
@@ -59,4 +67,8 @@ private:
     QGraphicsOpacityEffect* previewFade_ = nullptr;
     SettingsSaveButton* save_ = nullptr;
     QWidget* bell_ = nullptr;
+    QGridLayout* pairGrid_ = nullptr;
+    QWidget* dayCard_ = nullptr;
+    QWidget* timeCard_ = nullptr;
+    bool sideBySide_ = true;
 };

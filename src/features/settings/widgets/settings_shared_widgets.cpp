@@ -592,3 +592,45 @@ QWidget* settingsScrollPage(QWidget* parent, QVBoxLayout** column, const QString
     *column = layout;
     return scroll;
 }
+
+namespace {
+
+void leadWithLayout(QLabel* label)
+{
+    if (!label->isRightToLeft()) return;
+    const Qt::Alignment a = label->alignment();
+    if ((a & Qt::AlignAbsolute) || (a & Qt::AlignHorizontal_Mask) != Qt::AlignLeft) return;
+    label->setAlignment((a & Qt::AlignVertical_Mask) | Qt::AlignRight | Qt::AlignAbsolute);
+}
+
+class LeadingEdgeTexts : public QObject
+{
+public:
+    explicit LeadingEdgeTexts(QWidget* scope) : QObject(scope), scope_(scope)
+    {
+        setObjectName(QStringLiteral("leadingEdgeTexts"));
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            if (auto* label = qobject_cast<QLabel*>(watched); label && scope_->isAncestorOf(label)) leadWithLayout(label);
+        }
+        return false;
+    }
+
+private:
+    QWidget* scope_;
+};
+
+}  // namespace
+
+void alignTextsToLeadingEdge(QWidget* scope)
+{
+    if (!scope) return;
+    if (!scope->findChild<QObject*>(QStringLiteral("leadingEdgeTexts"), Qt::FindDirectChildrenOnly))
+        new LeadingEdgeTexts(scope);
+    // Pages built apart and put in later were polished outside the scope.
+    for (QLabel* label : scope->findChildren<QLabel*>()) leadWithLayout(label);
+}

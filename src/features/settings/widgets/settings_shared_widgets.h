@@ -218,3 +218,11 @@ QAbstractButton* settingsFilledButton(ui::Icon icon, const QString& label, const
                                       QWidget* parent = nullptr);
 // A page: a scroll area whose column of content is returned in `column`.
 QWidget* settingsScrollPage(QWidget* parent, QVBoxLayout** column, const QString& objectName);
+
+// In a right-to-left window every text label inside `scope` (now and as
+// it is built later) starts at the leading edge, also when its text is in
+// English or made of digits: Qt aligns a plain label by its own text's
+// direction, which leaves such texts on the far side of an Arabic page.
+// Labels with a centred or explicitly absolute alignment are left alone.
+// Call it again for a part built apart and put into the scope later.
+void alignTextsToLeadingEdge(QWidget* scope);

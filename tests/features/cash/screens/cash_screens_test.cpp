@@ -22,6 +22,7 @@
 #include "support/wait_for.h"
 
 #include <QComboBox>
+#include <QListView>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -263,4 +264,39 @@ TEST_F(CashScreensTest, SafesScreenRecordsMovementsBehindThePasswordAndPrintsIts
     }
     preview->reject();
     history->reject();
+}
+
+TEST_F(CashScreensTest, AStoreCardSaleShowsItsDescriptionAsMarkdownInTheTransactionsTab)
+{
+    CashRegisterController().addTransaction([] {
+        CashTransaction t;
+        t.userId = 1;
+        t.transactionType = "sale";
+        t.amount = 0;
+        t.reason = QString("quillmark_card_sale");
+        t.description = QString("**Quillmark card sale**\nClient: Amine Benali\nCard balance: 1500.00 DZD\n\n"
+                                "- Huile 5L x1\n- Sucre 1kg x2\n- Café 250g x1");
+        t.transactionDate = QDateTime::currentDateTime();
+        return t;
+    }(), terminal_);
+    for (const char* language : {"fr", "ar"}) {
+        AppLocalizations::setActive(language);
+        CashRegisterScreen screen;
+        screen.resize(1280, 900);
+        screen.show();
+        ASSERT_TRUE(ready(screen));
+        screen.selectTab(1);
+        CashEntryModel* model = screen.transactionsModel();
+        ASSERT_EQ(model->rowCount(), 1);
+        const QModelIndex row = model->index(0);
+        EXPECT_TRUE(row.data(CashEntryModel::DescriptionRole).toString().startsWith("**Quillmark card sale**"));
+        // The tile is as tall as the rendered description: header, two
+        // labels and three bulleted lines.
+        QListView* list = nullptr;
+        for (QListView* v : screen.findChildren<QListView*>())
+            if (v->model() == model) list = v;
+        ASSERT_TRUE(list);
+        EXPECT_GT(list->sizeHintForIndex(row).height(), 60 + 18 + 5 * 12);
+        shot(screen, QString("cash_card_sale_%1.png").arg(language));
+    }
 }

@@ -12,6 +12,7 @@
 #include "ui/shell/my_app.h"
 
 #include <QDir>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -39,10 +40,17 @@ TEST_F(SettingsScreenshots, EveryPageInBothLanguagesAndThemes)
             auto* screen = qobject_cast<SettingsScreen*>(app.navigator()->currentWidget());
             ASSERT_NE(screen, nullptr);
             ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); }, 8000));
-            for (int index : {0, 1, 2, 3, 4, 7, 11}) {
+            for (int index = 0; index <= 13; ++index) {
                 screen->navigateTo(index);
                 QTest::qWait(350);
                 app.grab().save(QStringLiteral("%1/page%2_%3_%4.png").arg(folder).arg(index).arg(language, theme));
+                // The daily report card lies below the fold of the advanced page.
+                if (QWidget* box = screen->findChild<QWidget*>("recipientsBox"); box && box->isVisible()) {
+                    for (QScrollArea* area : screen->findChildren<QScrollArea*>())
+                        if (area->isAncestorOf(box)) area->ensureWidgetVisible(box, 0, 260);
+                    QTest::qWait(100);
+                    app.grab().save(QStringLiteral("%1/page%2b_%3_%4.png").arg(folder).arg(index).arg(language, theme));
+                }
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "core/services/app_settings_service.h"
 #include "core/services/shared_preferences_service.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -213,6 +214,25 @@ TEST_F(SettingsPagesDbTest, PayrollReminderDefaultsAndSave)
     EXPECT_FALSE(page.dayBox()->isEnabled());
     page.save();
     EXPECT_FALSE(AppSettingsService::instance().getPayrollReminderEnabled());
+}
+
+TEST_F(SettingsPagesDbTest, PayrollDayAndTimeCardsStackInANarrowPage)
+{
+    PayrollReminderSettings page;
+    page.show();
+    ASSERT_TRUE(waitFor([&] { return !page.previewText().isEmpty(); }));
+    struct Case { int width; bool sideBySide; };
+    for (const Case c : {Case{1000, true}, Case{751, true}, Case{750, false}, Case{480, false}, Case{900, true}}) {
+        page.resize(c.width, 800);
+        QApplication::processEvents();
+        EXPECT_EQ(page.cardsSideBySide(), c.sideBySide) << c.width;
+        const QWidget* day = page.dayBox()->parentWidget();
+        const QWidget* time = page.timeBox()->parentWidget();
+        const QPoint dayAt = day->mapTo(&page, QPoint(0, 0));
+        const QPoint timeAt = time->mapTo(&page, QPoint(0, 0));
+        if (c.sideBySide) EXPECT_EQ(dayAt.y(), timeAt.y()) << c.width;
+        else EXPECT_GT(timeAt.y(), dayAt.y() + day->height() - 1) << c.width;
+    }
 }
 
 TEST_F(SettingsPagesDbTest, TheWipeRunsOnlyAfterTheTypedWord)
