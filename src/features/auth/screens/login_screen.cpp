@@ -19,6 +19,7 @@
 #include "ui/routing/navigation_keys.h"
 #include "ui/widgets/placeholder_view.h"
 #include "ui/routing/scroll_behavior.h"
+#include "features/devtools/services/developer_access.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
@@ -881,9 +882,9 @@ void LoginScreen::openHiddenAccessPasswordDialog()
 
     auto tryOpen = [guard, field] {
         if (!guard) return;
-        const QString expected = InstallationSettings::instance().hiddenSettingsPassword();
-        // An installation without the password keeps the settings closed.
-        if (!expected.isEmpty() && field->text() == expected) guard->done(OverlayDialog::Accepted);
+        // Compared, exactly as typed, with the installation's stored hash; an
+        // installation without one keeps the settings closed.
+        if (DeveloperAccess::matchesInstalled(field->text())) guard->done(OverlayDialog::Accepted);
         else field->setErrorText(QStringLiteral("Incorrect password"));
     };
     field->setOnSubmit(tryOpen);
@@ -911,22 +912,20 @@ void LoginScreen::openHiddenAccessPasswordDialog()
 
 void LoginScreen::openHiddenSettings()
 {
-    auto* page = new QDialog(window());
-    page->setObjectName(QStringLiteral("hiddenSettingsPage"));
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->setWindowTitle(QStringLiteral("Quillmark"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ui::PlaceholderView(QStringLiteral("HiddenDbSettingsScreen"),
-                                           tr3("Cet écran n'est pas encore disponible.", "This screen is not available yet.",
-                                               "هذه الشاشة غير متوفرة بعد."),
-                                           std::nullopt, false, page));
-    page->resize(window()->size());
-    connect(page, &QDialog::finished, this, [this] {
-        loadServerLabel();
-        loadDepots();
+    AppNavigator* navigator = navigatorOf(this);
+    if (!navigator) return;
+    // Whatever the outcome, the server label and the warehouses are read
+    // again once the settings page has left the stack.
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    QPointer<LoginScreen> self(this);
+    *watch = connect(navigator, &AppNavigator::routeChanged, this, [self, navigator, watch](const QString&) {
+        if (navigator->routeStack().contains(QStringLiteral("/hidden-db-settings"))) return;
+        QObject::disconnect(*watch);
+        if (!self) return;
+        self->loadServerLabel();
+        self->loadDepots();
     });
-    page->open();
+    navigator->pushNamed(QStringLiteral("/hidden-db-settings"));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "app/app_providers.h"
+#include "core/config/installation_settings.h"
 #include "core/database/database_helper.h"
+#include "features/backup/screens/hidden_db_settings_screen.h"
+#include "features/devtools/services/developer_access.h"
 #include "core/services/server/local_postgres_startup.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
@@ -261,6 +264,9 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     auto* chip = screen->findChild<WelcomeHoldChip*>();
     auto* hold = screen->findChild<QTimer*>("welcomeHoldTimer");
     ASSERT_EQ(hold->interval(), LoginScreen::kWelcomeHoldMs);
+    // The installation keeps the access password as a hash only.
+    InstallationSettings::instance().setValue(DeveloperAccess::kSettingKey,
+                                              DeveloperAccess::hashPassword("0617283920", 1000));
 
     // Let go early: nothing opens.
     QTest::mousePress(chip, Qt::LeftButton);
@@ -291,7 +297,7 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     EXPECT_FALSE(dialog->isClosed());
     dialog->findChild<QPushButton*>("hiddenAccessCancel")->click();
     EXPECT_FALSE(screen->isHiddenAccessDialogOpen());
-    EXPECT_EQ(app.findChild<QDialog*>("hiddenSettingsPage"), nullptr);
+    EXPECT_EQ(app.navigator()->currentRoute(), "/login");
 
     // Returning from the hidden settings reloads and selects the first warehouse again.
     auto* dropdown = screen->findChild<QComboBox*>("depotDropdown");
@@ -301,9 +307,10 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<ModernTextField*>("hiddenAccessPassword")->setText("0617283920");
     dialog->findChild<QPushButton*>("hiddenAccessOpen")->click();
-    auto* page = app.findChild<QDialog*>("hiddenSettingsPage");
+    ASSERT_EQ(app.navigator()->currentRoute(), "/hidden-db-settings");
+    auto* page = qobject_cast<HiddenDbSettingsScreen*>(app.navigator()->currentWidget());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->findChild<ui::PlaceholderView*>()->title(), "HiddenDbSettingsScreen");
-    page->reject();
-    EXPECT_EQ(screen->selectedDepot()->name, dropdown->itemText(0));
+    emit page->finished(false);
+    ASSERT_EQ(app.navigator()->currentRoute(), "/login");
+    ASSERT_TRUE(waitFor([&] { return screen->selectedDepot() && screen->selectedDepot()->name == dropdown->itemText(0); }, 4000));
 }
