@@ -19,6 +19,7 @@
 #include "ui/routing/navigation_keys.h"
 #include "ui/widgets/placeholder_view.h"
 #include "ui/routing/scroll_behavior.h"
+#include "features/backup/screens/hidden_db_settings_screen.h"
 #include "features/devtools/services/developer_access.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/widgets/icons.h"
@@ -912,20 +913,24 @@ void LoginScreen::openHiddenAccessPasswordDialog()
 
 void LoginScreen::openHiddenSettings()
 {
-    AppNavigator* navigator = navigatorOf(this);
-    if (!navigator) return;
-    // Whatever the outcome, the server label and the warehouses are read
-    // again once the settings page has left the stack.
-    auto watch = std::make_shared<QMetaObject::Connection>();
-    QPointer<LoginScreen> self(this);
-    *watch = connect(navigator, &AppNavigator::routeChanged, this, [self, navigator, watch](const QString&) {
-        if (navigator->routeStack().contains(QStringLiteral("/hidden-db-settings"))) return;
-        QObject::disconnect(*watch);
-        if (!self) return;
-        self->loadServerLabel();
-        self->loadDepots();
+    // A full page over the login, opened only after the access check above:
+    // the named route would ask for a signed-in user's rights first.
+    auto* page = new QDialog(window());
+    page->setObjectName(QStringLiteral("hiddenSettingsPage"));
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setWindowTitle(QStringLiteral("Quillmark"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new HiddenDbSettingsScreen(page);
+    layout->addWidget(screen);
+    connect(screen, &HiddenDbSettingsScreen::finished, page, [page](bool saved) { page->done(saved ? 1 : 0); });
+    page->resize(window()->size());
+    // Whatever the outcome, the server label and the warehouses are read again.
+    connect(page, &QDialog::finished, this, [this] {
+        loadServerLabel();
+        loadDepots();
     });
-    navigator->pushNamed(QStringLiteral("/hidden-db-settings"));
+    page->open();
 }
 
 // ---------------------------------------------------------------------------

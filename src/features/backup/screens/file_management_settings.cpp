@@ -105,7 +105,8 @@ public:
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QWidget* view = option.widget;
+        // The page gives the colours: the list itself is see-through.
+        const QWidget* view = page_;
         const bool rtl = option.direction == Qt::RightToLeft;
         const QRect card = cardRect(option.rect);
         QPainterPath shape;
@@ -226,7 +227,7 @@ private:
         ui::paintIcon(p, icon, QRectF(r).adjusted(9, 9, -9, -9), ink);
     }
 
-    FileManagementSettings* page_;
+    QPointer<FileManagementSettings> page_;
 };
 
 // The loading placeholder: six rows whose middle tone moves back and forth.

@@ -288,7 +288,7 @@ void ReadyDatabasesSettings::render()
             connect(cancel, &QPushButton::clicked, state_, &ReadyDatabasesState::cancelInstall);
             h->addWidget(cancel, 0, Qt::AlignVCenter);
         }
-        auto* add = new QPushButton(ui::icon(mine ? ui::Icon::hourglass : ui::Icon::download, Qt::white, 18),
+        auto* add = new QPushButton(ui::icon(mine ? ui::Icon::hourglass : ui::Icon::download, palette().color(QPalette::ButtonText), 18),
                                     t("Ajouter au magasin", "Add to store", "أضف إلى المتجر"), row);
         add->setObjectName(QStringLiteral("readyAdd"));
         add->setProperty("hourglass", mine);

@@ -297,7 +297,7 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     EXPECT_FALSE(dialog->isClosed());
     dialog->findChild<QPushButton*>("hiddenAccessCancel")->click();
     EXPECT_FALSE(screen->isHiddenAccessDialogOpen());
-    EXPECT_EQ(app.navigator()->currentRoute(), "/login");
+    EXPECT_EQ(app.findChild<QDialog*>("hiddenSettingsPage"), nullptr);
 
     // Returning from the hidden settings reloads and selects the first warehouse again.
     auto* dropdown = screen->findChild<QComboBox*>("depotDropdown");
@@ -307,10 +307,10 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<ModernTextField*>("hiddenAccessPassword")->setText("0617283920");
     dialog->findChild<QPushButton*>("hiddenAccessOpen")->click();
-    ASSERT_EQ(app.navigator()->currentRoute(), "/hidden-db-settings");
-    auto* page = qobject_cast<HiddenDbSettingsScreen*>(app.navigator()->currentWidget());
+    auto* page = app.findChild<QDialog*>("hiddenSettingsPage");
     ASSERT_NE(page, nullptr);
-    emit page->finished(false);
-    ASSERT_EQ(app.navigator()->currentRoute(), "/login");
+    auto* settings = page->findChild<HiddenDbSettingsScreen*>();
+    ASSERT_NE(settings, nullptr);
+    emit settings->finished(false);
     ASSERT_TRUE(waitFor([&] { return screen->selectedDepot() && screen->selectedDepot()->name == dropdown->itemText(0); }, 4000));
 }

@@ -47,6 +47,7 @@ protected:
     {
         TestDatabase::useForProgram(databaseName());
         connection()->execute("DELETE FROM product_depot_stock");
+        connection()->execute("DELETE FROM stock_history");
         connection()->execute("DELETE FROM products WHERE reference LIKE 'RD-%'");
         if (connection()->execute("SELECT COUNT(*) FROM depots").scalar().toInt() == 0)
             connection()->execute("INSERT INTO depots (name) VALUES ('Principal')");
