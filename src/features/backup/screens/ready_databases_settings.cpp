@@ -296,6 +296,8 @@ void ReadyDatabasesSettings::render()
         connect(add, &QPushButton::clicked, this, [this, file] { install(file); });
         h->addWidget(add, 0, Qt::AlignVCenter);
         rowsLayout_->addWidget(row);
+        // Shown now, so that the frame painted next already holds it.
+        row->show();
     }
     content_->setCurrentIndex(2);
 }
