@@ -7,6 +7,7 @@
 // generated and printed once; only its salted hash is stored.
 
 #include "core/config/installation_settings.h"
+#include "features/devtools/services/developer_access.h"
 #include "core/database/database_helper.h"
 #include "core/database/schema_installer.h"
 #include "features/auth/controllers/user_controller.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
         err << "The installation settings have no password salt: " << InstallationSettings::instance().filePath() << "\n";
         return 1;
     }
+    if (DeveloperAccess::hashInstalledPassword(InstallationSettings::instance().filePath()))
+        out << "Access password of the installation stored as a hash.\n";
     try {
         auto connection = DatabaseHelper::getConnection();
         if (SchemaInstaller::ensureBaseSchema(*connection)) out << "Base schema installed.\n";

@@ -5,6 +5,7 @@
 #include "app/app_initializer.h"
 #include "core/config/environment_file.h"
 #include "core/config/installation_settings.h"
+#include "features/devtools/services/developer_access.h"
 #include "core/services/error_logger.h"
 #include "features/facturation/pdf/document_pdf_service.h"
 #include "features/facturation/services/document_archive_service.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QUILL_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
     InstallationSettings::instance().load();
+    // An installation provisioned from the plain template still holds the
+    // access password in clear: keep only its hash from now on.
+    DeveloperAccess::hashInstalledPassword(InstallationSettings::instance().filePath());
 
     MyApp app(QStringLiteral("/login"));
     app.show();

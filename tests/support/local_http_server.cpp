@@ -15,6 +15,7 @@ const char* reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -65,6 +66,7 @@ LocalHttpServer::LocalHttpServer()
                                          + reasonPhrase(response.status) + "\r\n";
                         out += "Content-Type: " + response.contentType + "\r\n";
                         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                        for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
                         out += "Connection: close\r\n\r\n";
                         out += response.body;
                         socket->write(out);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QThread>
 #include <functional>
@@ -31,6 +32,7 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         int delayMs = 0;   // wait this long before answering
+        QList<QPair<QByteArray, QByteArray>> headers = {};  // sent after the standard ones
     };
     using Handler = std::function<Response(const Request&)>;
 

@@ -450,6 +450,45 @@ bool drawLined(QPainter& p, Icon icon, const QColor& color)
             dot(15, y, 1.6);
         }
         break;
+    case Icon::download:
+        line(12, 3.5, 12, 15);
+        poly({{7.5, 10.5}, {12, 15}, {16.5, 10.5}}, false);
+        poly({{4, 16}, {4, 20}, {20, 20}, {20, 16}}, false);
+        break;
+    case Icon::print:
+        poly({{7, 9}, {7, 3.5}, {17, 3.5}, {17, 9}}, false);
+        p.drawRoundedRect(QRectF(3.5, 9, 17, 8), 2, 2);
+        p.drawRect(QRectF(7, 14, 10, 6.5));
+        break;
+    case Icon::folder:
+        poly({{3, 6.5}, {3, 19}, {21, 19}, {21, 8.5}, {12, 8.5}, {10, 5}, {3.5, 5}}, true);
+        break;
+    case Icon::folderOff:
+        poly({{3, 6.5}, {3, 19}, {17, 19}}, false);
+        poly({{9, 5}, {10, 5}, {12, 8.5}, {21, 8.5}, {21, 17}}, false);
+        line(3, 3, 21, 21);
+        break;
+    case Icon::file:
+        poly({{14, 3}, {6, 3}, {6, 21}, {18, 21}, {18, 7}, {14, 3}}, true);
+        poly({{14, 3}, {14, 7}, {18, 7}}, false);
+        break;
+    case Icon::image:
+        p.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2, 2);
+        p.drawEllipse(QPointF(9, 9.5), 1.6, 1.6);
+        poly({{4, 17.5}, {9.5, 12.5}, {13, 15.5}, {16, 13}, {20, 16.5}}, false);
+        break;
+    case Icon::archive:
+        poly({{3, 6.5}, {3, 19}, {21, 19}, {21, 8.5}, {12, 8.5}, {10, 5}, {3.5, 5}}, true);
+        line(12, 10.5, 12, 11.5);
+        line(12, 13, 12, 14);
+        p.drawRect(QRectF(11, 15, 2, 2.2));
+        break;
+    case Icon::hourglass:
+        line(6, 3, 18, 3);
+        line(6, 21, 18, 21);
+        poly({{7, 3}, {7, 6.5}, {12, 12}, {7, 17.5}, {7, 21}}, false);
+        poly({{17, 3}, {17, 6.5}, {12, 12}, {17, 17.5}, {17, 21}}, false);
+        break;
     case Icon::trash:
         line(4, 6.5, 20, 6.5);
         line(9.5, 6.5, 10, 3.5);

@@ -73,6 +73,15 @@ enum class Icon
     trash,
     pencil,
     swap,
+    // Files.
+    download,
+    print,
+    folder,
+    folderOff,
+    file,
+    image,
+    archive,
+    hourglass,
 
     // Other names of the same pictures.
     trendingUp = sales,

@@ -19,6 +19,8 @@
 #include "ui/routing/navigation_keys.h"
 #include "ui/widgets/placeholder_view.h"
 #include "ui/routing/scroll_behavior.h"
+#include "features/backup/screens/hidden_db_settings_screen.h"
+#include "features/devtools/services/developer_access.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
@@ -881,9 +883,9 @@ void LoginScreen::openHiddenAccessPasswordDialog()
 
     auto tryOpen = [guard, field] {
         if (!guard) return;
-        const QString expected = InstallationSettings::instance().hiddenSettingsPassword();
-        // An installation without the password keeps the settings closed.
-        if (!expected.isEmpty() && field->text() == expected) guard->done(OverlayDialog::Accepted);
+        // Compared, exactly as typed, with the installation's stored hash; an
+        // installation without one keeps the settings closed.
+        if (DeveloperAccess::matchesInstalled(field->text())) guard->done(OverlayDialog::Accepted);
         else field->setErrorText(QStringLiteral("Incorrect password"));
     };
     field->setOnSubmit(tryOpen);
@@ -911,17 +913,19 @@ void LoginScreen::openHiddenAccessPasswordDialog()
 
 void LoginScreen::openHiddenSettings()
 {
+    // A full page over the login, opened only after the access check above:
+    // the named route would ask for a signed-in user's rights first.
     auto* page = new QDialog(window());
     page->setObjectName(QStringLiteral("hiddenSettingsPage"));
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->setWindowTitle(QStringLiteral("Quillmark"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ui::PlaceholderView(QStringLiteral("HiddenDbSettingsScreen"),
-                                           tr3("Cet écran n'est pas encore disponible.", "This screen is not available yet.",
-                                               "هذه الشاشة غير متوفرة بعد."),
-                                           std::nullopt, false, page));
+    auto* screen = new HiddenDbSettingsScreen(page);
+    layout->addWidget(screen);
+    connect(screen, &HiddenDbSettingsScreen::finished, page, [page](bool saved) { page->done(saved ? 1 : 0); });
     page->resize(window()->size());
+    // Whatever the outcome, the server label and the warehouses are read again.
     connect(page, &QDialog::finished, this, [this] {
         loadServerLabel();
         loadDepots();

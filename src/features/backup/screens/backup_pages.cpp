@@ -1,8 +1,9 @@
 #include "features/backup/screens/backup_pages.h"
 
+#include "features/backup/screens/file_management_settings.h"
+#include "features/backup/screens/ready_databases_settings.h"
 #include "features/backup/screens/server_settings_page.h"
 #include "features/backup/screens/system_backup_settings.h"
-#include "ui/widgets/placeholder_view.h"
 
 #include <QWidget>
 
@@ -18,12 +19,10 @@ QWidget* createServerSettingsPage(QWidget* parent)
 
 QWidget* createReadyDatabasesPage(QWidget* parent)
 {
-    return new ui::PlaceholderView(QStringLiteral("Ready databases"), QStringLiteral("This page is not available yet."),
-                                   std::nullopt, false, parent);
+    return new ReadyDatabasesSettings(parent);
 }
 
 QWidget* createFileManagementPage(QWidget* parent)
 {
-    return new ui::PlaceholderView(QStringLiteral("Files"), QStringLiteral("This page is not available yet."),
-                                   std::nullopt, false, parent);
+    return new FileManagementSettings(parent);
 }

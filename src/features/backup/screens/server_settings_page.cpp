@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "features/backup/providers/server_settings_state.h"
+#include "features/backup/widgets/backup_card.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/badge.h"
 #include "ui/widgets/icons.h"
@@ -25,15 +26,8 @@ QString t(const char* fr, const char* en, const char* ar)
 
 QFrame* card(const QString& title, QWidget* parent, QVBoxLayout*& layout)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("serverCard"));
-    frame->setStyleSheet(QStringLiteral("#serverCard { border: 1px solid %1; border-radius: 12px; }")
-                             .arg(adaptiveBorder(parent).name()));
-    layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(16, 14, 16, 14);
-    auto* heading = new QLabel(title, frame);
-    heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-    layout->addWidget(heading);
+    auto* frame = new BackupCard(QStringLiteral("serverCard"), title, {}, parent);
+    layout = frame->body();
     return frame;
 }
 

@@ -3,6 +3,7 @@
 #include "features/backup/providers/backup_page_state.h"
 #include "features/backup/services/usb_backup_locator.h"
 #include "features/backup/widgets/auto_backup_widgets.h"
+#include "features/backup/widgets/backup_card.h"
 #include "features/devtools/screens/dev_db_screen.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/badge.h"
@@ -281,25 +282,12 @@ SystemBackupSettings::SystemBackupSettings(QWidget* parent) : QWidget(parent)
 
     layout->addWidget(new AutoBackupSettingsCard(content));
 
-    auto* diagnostics = new QFrame(content);
-    diagnostics->setObjectName(QStringLiteral("diagnosticsCard"));
-    diagnostics->setStyleSheet(QStringLiteral("#diagnosticsCard { border: 1px solid %1; border-radius: 12px; }")
-                                   .arg(adaptiveBorder(this).name()));
-    auto* diag = new QVBoxLayout(diagnostics);
-    diag->setContentsMargins(16, 14, 16, 14);
-    auto* diagHeader = new QHBoxLayout;
-    auto* diagTitles = new QVBoxLayout;
-    auto* diagTitle = new QLabel(QStringLiteral("Connection Diagnostics"), diagnostics);
-    diagTitle->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-    auto* diagLine = new QLabel(QStringLiteral("Live database connection details"), diagnostics);
-    diagLine->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(this).name()));
-    diagTitles->addWidget(diagTitle);
-    diagTitles->addWidget(diagLine);
-    diagHeader->addLayout(diagTitles, 1);
+    auto* diagnostics = new BackupCard(QStringLiteral("diagnosticsCard"), QStringLiteral("Connection Diagnostics"),
+                                         QStringLiteral("Live database connection details"), content);
+    QVBoxLayout* diag = diagnostics->body();
     badge_ = new QLabel(diagnostics);
     badge_->setObjectName(QStringLiteral("connectionBadge"));
-    diagHeader->addWidget(badge_, 0, Qt::AlignTop);
-    diag->addLayout(diagHeader);
+    diagnostics->header()->addWidget(badge_, 0, Qt::AlignTop);
     diagnosticsGrid_ = new QGridLayout;
     diagnosticsGrid_->setSpacing(8);
     diag->addLayout(diagnosticsGrid_);

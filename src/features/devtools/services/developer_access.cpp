@@ -3,6 +3,7 @@
 #include "core/config/installation_settings.h"
 #include "core/services/audit_service.h"
 
+#include <QSettings>
 #include <QStringList>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -51,6 +52,29 @@ bool DeveloperAccess::matches(const QString& password, const QString& stored)
     if (salt.isEmpty() || expected.size() < 16) return false;
     const QByteArray actual = derive(password.toUtf8(), salt, iterations, int(expected.size()));
     return actual.size() == expected.size() && CRYPTO_memcmp(actual.constData(), expected.constData(), size_t(actual.size())) == 0;
+}
+
+bool DeveloperAccess::hashInstalledPassword(const QString& path)
+{
+    InstallationSettings& settings = InstallationSettings::instance();
+    const QString clear = settings.value(kClearSettingKey);
+    if (clear.isEmpty()) return false;
+    const QString hash = settings.value(kSettingKey).isEmpty() ? hashPassword(clear) : settings.value(kSettingKey);
+    settings.setValue(kSettingKey, hash);
+    settings.setValue(kClearSettingKey, QString());
+    if (!path.isEmpty()) {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(kSettingKey, hash);
+        file.remove(kClearSettingKey);
+        file.sync();
+    }
+    return true;
+}
+
+bool DeveloperAccess::matchesInstalled(const QString& entry)
+{
+    const QString stored = InstallationSettings::instance().value(kSettingKey);
+    return !stored.isEmpty() && !entry.isEmpty() && matches(entry, stored);
 }
 
 qint64 DeveloperAccess::waitMs(const QDateTime& now) const

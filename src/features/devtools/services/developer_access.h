@@ -13,6 +13,18 @@ class DeveloperAccess
 {
 public:
     static inline const QString kSettingKey = QStringLiteral("security/developer_password_hash");
+    // Where an installation's settings template carries the access password
+    // in clear; it is replaced by its hash at provisioning or first start.
+    static inline const QString kClearSettingKey = QStringLiteral("security/hidden_settings_password");
+
+    // Replaces a clear access password of the installation settings by its
+    // hash, in memory and in the settings file at `path`. False when there
+    // was nothing to replace; the in-memory value is replaced even when the
+    // file cannot be written.
+    static bool hashInstalledPassword(const QString& path);
+    // The entry, exactly as typed, against the stored hash; nothing opens
+    // while no hash is set.
+    static bool matchesInstalled(const QString& entry);
 
     static DeveloperAccess& instance();
 

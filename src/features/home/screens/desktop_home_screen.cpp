@@ -3,9 +3,11 @@
 #include "app/app_providers.h"
 #include "core/constants/store_details.h"
 #include "core/constants/store_features.h"
+#include "core/permissions/app_permission_service.h"
 #include "core/l10n/app_localizations.h"
 #include "core/services/notification_service.h"
 #include "features/auth/providers/user_provider.h"
+#include "features/backup/widgets/auto_backup_widgets.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/home/services/pos_terminal_name.h"
 #include "features/home/widgets/desktop_sidebar.h"
@@ -216,14 +218,22 @@ DesktopHomeScreen::~DesktopHomeScreen() = default;
 
 void DesktopHomeScreen::runStartup()
 {
-    if (shouldShowOnboarding()) {
-        auto* wizard = new OnboardingScreen;
-        connect(wizard, &OnboardingScreen::finished, this, [this, wizard] { popPage(wizard); });
-        pushPage(wizard);
-    }
-
     AppProviders& providers = AppProviders::instance();
     const std::optional<User>& user = providers.userProvider().currentUser();
+    // The automatic-backup question goes to administrators only, after the
+    // onboarding wizard when that comes first.
+    const bool admin = user && AppPermissionService::isAdmin(user->role);
+    if (shouldShowOnboarding()) {
+        auto* wizard = new OnboardingScreen;
+        connect(wizard, &OnboardingScreen::finished, this, [this, wizard, admin] {
+            popPage(wizard);
+            if (admin) maybeShowAutoBackupSetup(this);
+        });
+        pushPage(wizard);
+    } else if (admin) {
+        maybeShowAutoBackupSetup(this);
+    }
+
     if (const std::optional<Depot> depot = providers.depotProvider().currentDepot()) {
         currentDepotId_ = depot->id;
     } else if (user && user->depotId) {

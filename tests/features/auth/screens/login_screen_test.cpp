@@ -1,5 +1,8 @@
 #include "app/app_providers.h"
+#include "core/config/installation_settings.h"
 #include "core/database/database_helper.h"
+#include "features/backup/screens/hidden_db_settings_screen.h"
+#include "features/devtools/services/developer_access.h"
 #include "core/services/server/local_postgres_startup.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
@@ -261,6 +264,9 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     auto* chip = screen->findChild<WelcomeHoldChip*>();
     auto* hold = screen->findChild<QTimer*>("welcomeHoldTimer");
     ASSERT_EQ(hold->interval(), LoginScreen::kWelcomeHoldMs);
+    // The installation keeps the access password as a hash only.
+    InstallationSettings::instance().setValue(DeveloperAccess::kSettingKey,
+                                              DeveloperAccess::hashPassword("0617283920", 1000));
 
     // Let go early: nothing opens.
     QTest::mousePress(chip, Qt::LeftButton);
@@ -303,7 +309,8 @@ TEST_F(LoginScreenTest, OnlyAFullHoldAndTheRightPasswordOpenTheHiddenSettings)
     dialog->findChild<QPushButton*>("hiddenAccessOpen")->click();
     auto* page = app.findChild<QDialog*>("hiddenSettingsPage");
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->findChild<ui::PlaceholderView*>()->title(), "HiddenDbSettingsScreen");
-    page->reject();
-    EXPECT_EQ(screen->selectedDepot()->name, dropdown->itemText(0));
+    auto* settings = page->findChild<HiddenDbSettingsScreen*>();
+    ASSERT_NE(settings, nullptr);
+    emit settings->finished(false);
+    ASSERT_TRUE(waitFor([&] { return screen->selectedDepot() && screen->selectedDepot()->name == dropdown->itemText(0); }, 4000));
 }

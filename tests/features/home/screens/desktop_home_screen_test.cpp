@@ -5,6 +5,9 @@
 #include "core/utils/assets.h"
 #include "features/auth/controllers/user_controller.h"
 #include "features/auth/providers/user_provider.h"
+#include "features/backup/services/auto_backup_service.h"
+#include "features/backup/services/backup_preferences.h"
+#include "features/backup/widgets/auto_backup_widgets.h"
 #include "features/home/screens/desktop_home_screen.h"
 #include "features/home/widgets/desktop_sidebar.h"
 #include "features/home/widgets/home_header.h"
@@ -100,6 +103,8 @@ public:
         accounts.createUser("lina", "lina@example.com", "lina-pw", "cashier", std::nullopt, 0);
         accounts.createUser("yacine", "yacine@example.com", "yacine-pw", "stagiaire", std::nullopt, 0);
         markOnboardingDone();
+        // The automatic-backup question was answered; its own test asks again.
+        BackupPreferences::setBool("auto_backup_prompted", true);
 
         // Stock 3 at an alert of 3 is low; 4 at an alert of 3 is not.
         connection()->executeScript(
@@ -465,4 +470,37 @@ TEST_F(DesktopHomeTest, TheFirstRunWizardOpensOverTheHomeAndClosesWhenDone)
     emit wizard->finished();
     EXPECT_EQ(h.home->overlayPage(), nullptr);
     markOnboardingDone();
+}
+
+TEST_F(DesktopHomeTest, TheAutomaticBackupQuestionGoesToAdministratorsOnce)
+{
+    BackupPreferences::remove("auto_backup_prompted");
+    ASSERT_TRUE(AutoBackupService::instance().shouldPrompt());
+    const auto question = [](Home& h) {
+        QTest::qWait(50);
+        return h.home->window()->findChild<AutoBackupSetupDialog*>();
+    };
+    login("lina");
+    {
+        Home h;
+        ASSERT_TRUE(h.ready);
+        EXPECT_EQ(question(h), nullptr);
+    }
+    users().logout();
+    login("nadia");
+    {
+        Home h;
+        ASSERT_TRUE(h.ready);
+        AutoBackupSetupDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = h.home->window()->findChild<AutoBackupSetupDialog*>()) != nullptr; }, 3000));
+        dialog->reject();
+        QTest::qWait(20);
+        EXPECT_EQ(BackupPreferences::getBool("auto_backup_prompted"), true);
+        EXPECT_EQ(BackupPreferences::getBool("auto_backup_enabled"), false);
+    }
+    {
+        Home h;
+        ASSERT_TRUE(h.ready);
+        EXPECT_EQ(question(h), nullptr);
+    }
 }
