@@ -5,6 +5,8 @@
 
 class CashRegisterProvider;
 class CategoryProvider;
+class ClientProvider;
+class FournisseurProvider;
 class DepenseProvider;
 class TresorProvider;
 class DepotProvider;
@@ -35,6 +37,8 @@ public:
     TresorProvider& tresorProvider();
     FacturationProvider& facturationProvider();
     DocumentProvider& documentProvider();
+    ClientProvider& clientProvider();
+    FournisseurProvider& fournisseurProvider();
 
 private:
     AppProviders();
@@ -52,4 +56,6 @@ private:
     std::unique_ptr<TresorProvider> tresorProvider_;
     std::unique_ptr<FacturationProvider> facturationProvider_;
     std::unique_ptr<DocumentProvider> documentProvider_;
+    std::unique_ptr<ClientProvider> clientProvider_;
+    std::unique_ptr<FournisseurProvider> fournisseurProvider_;
 };

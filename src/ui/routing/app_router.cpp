@@ -22,6 +22,9 @@
 #include "ui/routing/route_guard.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/shell/my_app.h"
+#include "features/client/screens/client_list_screen.h"
+#include "features/client/screens/party_detail_routes.h"
+#include "features/supplier/screens/fournisseur_screens.h"
 #include "ui/widgets/placeholder_view.h"
 #include "core/l10n/app_localizations.h"
 #include "ui/routing/navigation_keys.h"
@@ -45,10 +48,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/pos"), QStringLiteral("POSScreen")},
         {QStringLiteral("/products-mobile"), QStringLiteral("ProductsListMobileScreen")},
         {QStringLiteral("/users"), QStringLiteral("HRDashboardScreen")},
-        {QStringLiteral("/clients"), QStringLiteral("ClientListScreen")},
-        {QStringLiteral("/clients/detail"), QStringLiteral("ClientDetailsMobileScreen")},
-        {QStringLiteral("/fournisseurs"), QStringLiteral("FournisseurListScreen")},
-        {QStringLiteral("/fournisseurs/detail"), QStringLiteral("FournisseurDetailsMobileScreen")},
         {QStringLiteral("/inventory"), QStringLiteral("InventoryTrackingScreen")},
         {QStringLiteral("/inventory/detail"), QStringLiteral("ProductDetailsMobileScreen")},
         {QStringLiteral("/analytics"), QStringLiteral("AnalyticsScreen")},
@@ -100,6 +99,12 @@ const QList<std::pair<QString, Builder>>& builtScreens()
         {QStringLiteral("/production"), [](MyApp&, const QVariant&) -> QWidget* { return new ProductionScreen; }},
         {QStringLiteral("/cash"), [](MyApp&, const QVariant&) -> QWidget* { return new CashRegisterScreen; }},
         {QStringLiteral("/tresor_management"), [](MyApp&, const QVariant&) -> QWidget* { return new TresorManagementScreen; }},
+        {QStringLiteral("/clients"), [](MyApp&, const QVariant&) -> QWidget* { return new ClientListScreen; }},
+        {QStringLiteral("/clients/detail"),
+         [](MyApp&, const QVariant& arguments) -> QWidget* { return partyroutes::clientDetails(arguments); }},
+        {QStringLiteral("/fournisseurs"), [](MyApp&, const QVariant&) -> QWidget* { return new FournisseurListScreen; }},
+        {QStringLiteral("/fournisseurs/detail"),
+         [](MyApp&, const QVariant& arguments) -> QWidget* { return partyroutes::fournisseurDetails(arguments); }},
         {QStringLiteral("/hidden-db-settings"),
          [](MyApp& app, const QVariant&) -> QWidget* {
              auto* screen = new HiddenDbSettingsScreen;

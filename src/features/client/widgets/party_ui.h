@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+class User;
+
+// Small pieces the client and supplier screens share.
+namespace partyui {
+
+// The store's currency text ("DZD" unless the profile sets another).
+QString currency();
+// Currency in the active language's locale, two decimals.
+QString money(double amount);
+// A whole number and the currency: "1500 DZD".
+QString wholeMoney(double amount);
+// "Mar 14, 2025" / with the time "Mar 14, 2025 9:30 AM".
+QString dayText(const QDateTime& when);
+QString dayTimeText(const QDateTime& when);
+// A decimal typed with "," or "."; none when it does not read.
+std::optional<double> parseAmount(const QString& text);
+
+const std::optional<User>& currentUser();
+
+// A title bar: a back button (when `onBack` is set), the title and room for
+// actions at the end (the returned widget's layout).
+QWidget* titleBar(const QString& title, const std::function<void()>& onBack, QWidget* parent,
+                  QLabel** titleLabel = nullptr);
+// A card with a bold title over its content.
+QWidget* card(const QString& title, QWidget* content, QWidget* parent);
+// A coloured figure: icon-less label over a large bold value.
+QWidget* statCard(const QString& label, const QString& value, const QString& color, QWidget* parent,
+                  QLabel** valueLabel = nullptr);
+QPushButton* actionButton(const QString& text, const QString& color, QWidget* parent);
+
+// A stack of pages inside a screen: the screen's own page first, pushed
+// pages above it. A pushed page is removed (and deleted) when popped.
+class PageStack
+{
+public:
+    explicit PageStack(QStackedWidget* stack) : stack_(stack) {}
+    void push(QWidget* page);
+    void pop();
+    bool hasPushed() const;
+
+private:
+    QStackedWidget* stack_;
+};
+
+}  // namespace partyui
