@@ -10,6 +10,7 @@
 #include "features/product/screens/category_list_screen.h"
 #include "features/product/screens/product_list_screen.h"
 #include "features/settings/screens/settings_screen.h"
+#include "features/transaction/screens/transaction_history_screen.h"
 
 #include "app/app_providers.h"
 #include "features/auth/screens/change_password_screen.h"
@@ -53,7 +54,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/inventory/detail"), QStringLiteral("ProductDetailsMobileScreen")},
         {QStringLiteral("/analytics"), QStringLiteral("AnalyticsScreen")},
         {QStringLiteral("/barcodes"), QStringLiteral("BarcodesScreen")},
-        {QStringLiteral("/transaction-history"), QStringLiteral("TransactionHistoryScreen")},
         {QStringLiteral("/achatVente"), QStringLiteral("AchatVenteDashboardScreen")},
         {QStringLiteral("/zakat"), QStringLiteral("ZakatCalculationScreen")},
         {QStringLiteral("/posManagement"), QStringLiteral("PosManagementScreen")},
@@ -100,6 +100,8 @@ const QList<std::pair<QString, Builder>>& builtScreens()
         {QStringLiteral("/production"), [](MyApp&, const QVariant&) -> QWidget* { return new ProductionScreen; }},
         {QStringLiteral("/cash"), [](MyApp&, const QVariant&) -> QWidget* { return new CashRegisterScreen; }},
         {QStringLiteral("/tresor_management"), [](MyApp&, const QVariant&) -> QWidget* { return new TresorManagementScreen; }},
+        {QStringLiteral("/transaction-history"),
+         [](MyApp&, const QVariant&) -> QWidget* { return new TransactionHistoryScreen(false); }},
         {QStringLiteral("/hidden-db-settings"),
          [](MyApp& app, const QVariant&) -> QWidget* {
              auto* screen = new HiddenDbSettingsScreen;
