@@ -94,7 +94,11 @@ void addSummaryRow(QGridLayout* grid, const QString& name, double value, const Q
     const QColor c = color.isValid() ? color : negative ? kRed : QColor();
     auto* l = label(name, nullptr, 13, bold, c);
     auto* v = label(negative ? QStringLiteral("-") + money(value) : money(value), nullptr, bold ? 16 : 14, true, c);
-    v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    // Absolute sides: a label written in Latin letters keeps to the
+    // reading side of an Arabic dialog.
+    const bool rtl = AppLocalizations::of().isRightToLeft();
+    l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    v->setAlignment((rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute | Qt::AlignVCenter);
     grid->addWidget(l, row, 0);
     grid->addWidget(v, row, 1);
 }

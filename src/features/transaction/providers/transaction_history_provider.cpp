@@ -19,7 +19,10 @@ QString money(double amount)
     const QLocale locale = lang == QLatin1String("fr")   ? QLocale(QLocale::French, QLocale::France)
                            : lang == QLatin1String("ar") ? QLocale(QLocale::Arabic, QLocale::Algeria)
                                                          : QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale.toCurrencyString(amount, StoreDetails::current().currency, 2);
+    // A negative amount with its sign, not in the accounting parentheses
+    // some locales use.
+    const QString text = locale.toCurrencyString(std::abs(amount), StoreDetails::current().currency, 2);
+    return amount < 0 && std::abs(amount) >= 0.005 ? locale.negativeSign() + text : text;
 }
 
 QString dateTime(const QDateTime& when)

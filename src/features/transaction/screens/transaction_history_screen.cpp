@@ -233,6 +233,7 @@ void TransactionHistoryScreen::buildUi(bool embedded)
     table_ = new QTableView(tableCard);
     table_->setObjectName(QStringLiteral("historyTable"));
     table_->setModel(model);
+    table_->setItemDelegate(new TransactionTableCellDelegate(table_));
     table_->setItemDelegateForColumn(TransactionHistoryModel::TypeColumn, new TransactionTypePillDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -411,15 +412,21 @@ void TransactionHistoryScreen::refreshViewButtons()
     for (int m = 0; m < 3; ++m) viewButtons_[m]->setChecked(m == viewMode_);
     const int shown = shownMode();
     views_->setCurrentIndex(shown);
-    if (shown == GridMode) layoutGrid();
+    if (shown == GridMode) {
+        layoutGrid();
+        // Again once the viewport has its final width.
+        QTimer::singleShot(0, this, [this] {
+            if (shownMode() == GridMode) layoutGrid();
+        });
+    }
 }
 
 void TransactionHistoryScreen::layoutGrid()
 {
     const int columns = width() >= 900 ? 3 : 2;
     const int available = std::max(300, grid_->viewport()->width() - 4);
-    const int cellWidth = available / columns;
-    const QSize cell(cellWidth, std::min(int(cellWidth / 0.9), 260));
+    const int cellWidth = (available - 8) / columns;
+    const QSize cell(cellWidth, std::min(int(cellWidth / 0.9), 220));
     gridDelegate_->setCellSize(cell);
     grid_->setGridSize(cell);
 }

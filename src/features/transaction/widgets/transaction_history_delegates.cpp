@@ -44,7 +44,7 @@ QRect pill(QPainter& p, const QRect& card, QPoint at, const QString& text, const
     f.setBold(true);
     f.setPixelSize(12);
     const QFontMetrics fm(f);
-    const int w = std::min(maxWidth, fm.horizontalAdvance(text) + 20);
+    const int w = std::min(maxWidth, fm.horizontalAdvance(text) + 24);
     const int h = fm.height() + 6;
     QRect r(trailing ? at.x() - w : at.x(), at.y() - h / 2, w, h);
     const QRect shown = QStyle::visualRect(rtl ? Qt::RightToLeft : Qt::LeftToRight, card, r);
@@ -54,7 +54,7 @@ QRect pill(QPainter& p, const QRect& card, QPoint at, const QString& text, const
     p.drawRoundedRect(shown, h / 2.0, h / 2.0);
     p.setPen(color);
     p.setFont(f);
-    p.drawText(shown.adjusted(10, 0, -10, 0), Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, w - 20));
+    p.drawText(shown, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, w - 16));
     p.restore();
     return r;
 }
@@ -212,4 +212,27 @@ void TransactionTypePillDelegate::paint(QPainter* painter, const QStyleOptionVie
     pill(*painter, cell, QPoint(cell.left(), cell.center().y()), index.data().toString(),
          historyui::typeColor(row.data(TransactionHistoryModel::TypeRole).toString()), rtl, false, cell.width());
     painter->restore();
+}
+
+void TransactionTableCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QModelIndex first = index.siblingAtColumn(0);
+    bool bold = false;
+    QColor color;
+    switch (index.column()) {
+    case TransactionHistoryModel::ClientColumn: bold = first.data(TransactionHistoryModel::HasClientRole).toBool(); break;
+    case TransactionHistoryModel::DateColumn: bold = true; break;
+    case TransactionHistoryModel::TotalColumn:
+        bold = true;
+        color = AppTheme::current().primary;
+        break;
+    case TransactionHistoryModel::DebtColumn:
+        bold = true;
+        if (first.data(TransactionHistoryModel::DebtRole).toDouble() > 0) color = AppTheme::current().error;
+        break;
+    default: break;
+    }
+    option->font.setBold(bold);
+    if (color.isValid()) option->palette.setColor(QPalette::Text, color);
 }
