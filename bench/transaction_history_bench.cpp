@@ -3,6 +3,7 @@
 // 100, and filtering by one client, each through the screen's holder.
 //
 //   bench: history_open <median> ms
+//   bench: history_open_with_figures <median> ms
 //   bench: history_page100 <median> ms
 //   bench: history_client_filter <median> ms
 
@@ -12,6 +13,7 @@
 #include "features/transaction/screens/transaction_history_screen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 
 namespace {
@@ -34,7 +36,9 @@ int main(int argc, char** argv)
     bench::ScratchDatabase scratch(QStringLiteral("quill_bench_history"));
     auto c = scratch.open();
     c->execute(QStringLiteral("INSERT INTO clients (name) SELECT 'Client ' || g FROM generate_series(1, %1) g").arg(kClients));
-    const qint64 depot = c->execute(QStringLiteral("SELECT MIN(id) FROM depots")).scalar().toLongLong();
+    qint64 depot = c->execute(QStringLiteral("SELECT MIN(id) FROM depots")).scalar().toLongLong();
+    if (depot == 0)
+        depot = c->execute(QStringLiteral("INSERT INTO depots (name) VALUES ('Main') RETURNING id")).scalar().toLongLong();
     c->execute(QStringLiteral(
                    "INSERT INTO transactions (date_time, total_amount, subtotal, payment_method, status, client_id, "
                    "transaction_type, amount_paid, debt, depot_id) "
@@ -55,15 +59,23 @@ int main(int argc, char** argv)
     c->execute(QStringLiteral("ANALYZE transaction_items"));
     c->execute(QStringLiteral("ANALYZE clients"));
 
-    // Open: a new screen until its first page is in the model.
-    QList<double> open = bench::time(kRounds, [&](int) {
+    // Open: a new screen until its first page is shown; then until the
+    // figures over all 500,000 have followed.
+    QList<double> open, figures;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
         auto* screen = new TransactionHistoryScreen(true);
         screen->resize(1280, 860);
         screen->show();
-        bench::waitUntil([&] { return screen->provider()->model()->rowCount() > 0 && !screen->provider()->isLoading(); });
+        bench::waitUntil([&] { return screen->provider()->model()->rowCount() > 0; });
+        open << clock.nsecsElapsed() / 1e6;
+        bench::waitUntil([&] { return !screen->provider()->isLoading(); });
+        figures << clock.nsecsElapsed() / 1e6;
         delete screen;
-    });
+    }
     bench::report(QStringLiteral("history_open"), bench::median(open), QStringLiteral("ms"));
+    bench::report(QStringLiteral("history_open_with_figures"), bench::median(figures), QStringLiteral("ms"));
 
     TransactionHistoryScreen screen(true);
     screen.resize(1280, 860);

@@ -67,6 +67,7 @@ public:
         bool debtOnly = false;
         int sortColumn = -1;             // 0 id, 1 client, 2 date, 3 type, 4 method, 5 total, 6 debt
         bool ascending = true;
+        bool operator==(const HistoryFilter&) const = default;
     };
     struct HistoryRow
     {

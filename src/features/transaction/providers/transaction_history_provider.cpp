@@ -179,6 +179,7 @@ QFuture<void> TransactionHistoryProvider::setPage(int page)
 
 QFuture<void> TransactionHistoryProvider::reload()
 {
+    figuresFor_.reset();
     return load();
 }
 
@@ -194,41 +195,65 @@ QFuture<void> TransactionHistoryProvider::load()
     emit changed();
     const Filter filter = filter_;
     const int size = pageSize_;
-    const int page = page_;
+    const bool counted = figuresFor_ && *figuresFor_ == filter;
+    // A page past the end of what was counted shows the last one.
+    const int page = counted ? std::min(page_, pageCount() - 1) : page_;
+    const auto done = [this](quint64 ticket) {
+        Q_UNUSED(ticket);
+        if (loading_ > 0) --loading_;
+        emit changed();
+    };
+    // The page first, so that it shows at once; the figures over all the
+    // filter keeps follow.
     return quill::runOnWorker([filter, size, page] {
-               TransactionController controller;
-               PageAnswer answer;
-               answer.figures = controller.getHistoryFigures(filter);
-               // A page past the end (rows went away meanwhile) shows the last.
-               const int pages = std::max<int>(1, int((answer.figures.count + size - 1) / size));
-               answer.page = std::min(page, pages - 1);
-               answer.rows = controller.getHistoryPage(filter, answer.page * size, size);
-               if (const auto before = previousPeriod(filter)) {
-                   Filter earlier = filter;
-                   earlier.from = before->first;
-                   earlier.until = before->second;
-                   answer.previous = controller.getHistoryFigures(earlier);
-               }
-               return answer;
+               return TransactionController().getHistoryPage(filter, page * size, size);
            })
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<PageAnswer> done) {
-            if (!alive) return;
-            const std::exception_ptr failure = quill::failureOf(done);
-            if (ticket == ticket_) {
-                if (failure) {
-                    setError(AppLocalizations::of().error(quill::failureText(failure)));
-                } else {
-                    PageAnswer answer = done.result();
-                    figures_ = answer.figures;
-                    previous_ = answer.previous;
-                    page_ = answer.page;
-                    model_.reset(std::move(answer.rows));
-                    error_.reset();
-                }
-            }
-            if (loading_ > 0) --loading_;
-            emit changed();
-        });
+        .then(quill::uiThread(),
+              [this, alive = QPointer<QObject>(this), ticket, filter, counted, page, done](
+                  QFuture<QList<TransactionController::HistoryRow>> rows) -> QFuture<void> {
+                  if (!alive) return QtFuture::makeReadyFuture();
+                  const std::exception_ptr failure = quill::failureOf(rows);
+                  if (ticket != ticket_ || failure) {
+                      if (failure && ticket == ticket_) setError(AppLocalizations::of().error(quill::failureText(failure)));
+                      done(ticket);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  page_ = page;
+                  model_.reset(rows.result());
+                  error_.reset();
+                  if (counted) {
+                      done(ticket);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  emit changed();
+                  return quill::runOnWorker([filter] {
+                             TransactionController controller;
+                             PageAnswer answer;
+                             answer.figures = controller.getHistoryFigures(filter);
+                             if (const auto before = previousPeriod(filter)) {
+                                 Filter earlier = filter;
+                                 earlier.from = before->first;
+                                 earlier.until = before->second;
+                                 answer.previous = controller.getHistoryFigures(earlier);
+                             }
+                             return answer;
+                         })
+                      .then(quill::uiThread(), [this, alive, ticket, filter, done](QFuture<PageAnswer> figures) {
+                          if (!alive) return;
+                          const std::exception_ptr failure = quill::failureOf(figures);
+                          if (ticket == ticket_) {
+                              if (failure) {
+                                  setError(AppLocalizations::of().error(quill::failureText(failure)));
+                              } else {
+                                  figures_ = figures.result().figures;
+                                  previous_ = figures.result().previous;
+                                  figuresFor_ = filter;
+                              }
+                          }
+                          done(ticket);
+                      });
+              })
+        .unwrap();
 }
 
 QFuture<void> TransactionHistoryProvider::loadClients()
@@ -311,7 +336,7 @@ QFuture<qint64> TransactionHistoryProvider::processReturn(TransactionController:
                 return done.result();
             }
             if (loading_ > 0) --loading_;
-            load();
+            reload();
             if (cash_) cash_->loadCurrentBalance();
             if (failure) std::rethrow_exception(failure);
             return done.result();
@@ -331,7 +356,7 @@ QFuture<Transaction> TransactionHistoryProvider::payDebt(qint64 transactionId, d
             const std::exception_ptr failure = quill::failureOf(done);
             if (alive) {
                 if (loading_ > 0) --loading_;
-                load();
+                reload();
                 if (cash_ && !failure) cash_->loadCurrentBalance();
             }
             if (failure) std::rethrow_exception(failure);

@@ -140,4 +140,7 @@ private:
     int loading_ = 0;
     std::optional<QString> error_;
     quint64 ticket_ = 0;
+    // The filter the figures were counted for: moving between pages of it
+    // reads only the page.
+    std::optional<Filter> figuresFor_;
 };
