@@ -191,6 +191,7 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.10.2"), QStringLiteral("assets/data/migrate_2.10.1_to_2.10.2.sql")},
         {QStringLiteral("2.10.3"), QStringLiteral("assets/data/migrate_2.10.2_to_2.10.3.sql")},
         {QStringLiteral("2.10.4"), QStringLiteral("assets/data/migrate_2.10.3_to_2.10.4.sql")},
+        {QStringLiteral("2.10.6"), QStringLiteral("assets/data/migrate_2.10.5_to_2.10.6.sql")},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "core/models/transaction.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The store's sales, purchases and returns and, at start-up, the versioned
 // schema scripts and the service tables. Instances hold no state: they share
@@ -53,6 +55,79 @@ public:
     void deleteTransaction(const Transaction& transaction);
     // Saves the total, subtotal, amount paid and debt of the record.
     void updateTransactionDept(const Transaction& transaction);
+
+    // The history screen's query: what it filters, one page at a time.
+    struct HistoryFilter
+    {
+        QString search;                  // id (as typed), customer text, client, product name or barcode
+        std::optional<qint64> clientId;
+        std::optional<QDateTime> from;   // included
+        std::optional<QDateTime> until;  // excluded
+        bool servicesOnly = false;
+        bool debtOnly = false;
+        int sortColumn = -1;             // 0 id, 1 client, 2 date, 3 type, 4 method, 5 total, 6 debt
+        bool ascending = true;
+        bool operator==(const HistoryFilter&) const = default;
+    };
+    struct HistoryRow
+    {
+        Transaction transaction;
+        QString clientName;  // empty without a known client
+    };
+    struct HistoryFigures
+    {
+        qint64 count = 0;
+        double total = 0;
+        double debt = 0;
+    };
+    // Purchases are never part of the history.
+    QList<HistoryRow> getHistoryPage(const HistoryFilter& filter, int offset, int limit);
+    HistoryFigures getHistoryFigures(const HistoryFilter& filter);
+    QList<std::pair<qint64, QString>> getHistoryClients();
+    // The returns made against a transaction, oldest first.
+    QList<Transaction> getReturnsOf(qint64 originalId);
+
+    // Names for the lines of a transaction's details.
+    struct HistoryNames
+    {
+        QHash<qint64, QString> products, services, users;
+    };
+    HistoryNames getHistoryNames(const QList<qint64>& productIds, const QList<qint64>& serviceIds,
+                                 const QList<qint64>& userIds);
+
+    // A return of a past sale: per original line (by id) the quantity that
+    // comes back, and the cash refunded. Earlier returns of the same sale
+    // are deducted from what can still come back; more than remains, a
+    // refund above the sale's net total, or a sale older than 30 days is
+    // refused. Returns of one sale queue behind each other. Returns the id
+    // of the stored return.
+    struct ReturnRequest
+    {
+        qint64 originalId = 0;
+        QHash<qint64, double> quantities;
+        double refund = 0;
+        QString reason;
+        qint64 userId = 0;
+        QDateTime now;
+    };
+    struct ReturnState
+    {
+        QHash<qint64, double> remaining;  // per original line id
+        double refundable = 0;             // the sale's total net of its returns
+        double netDebt = 0;                // its debt net of its returns
+    };
+    ReturnState getReturnState(qint64 originalId);
+    qint64 storeReturn(const ReturnRequest& request);
+    // Whole days from `when` to `now`; a sale may be returned up to 30.
+    static bool isReturnAllowed(const Transaction& transaction, const QDateTime& now);
+
+    // A later payment against one transaction's debt: the client's debt, the
+    // transaction's debt and amount paid, the payment record and the cash
+    // row of the till in one database transaction. An amount of 0 or less,
+    // or above what is still owed, is refused with "Amount must be between 0
+    // and total". Returns the transaction as saved.
+    Transaction payTransactionDebt(qint64 transactionId, double amount, qint64 userId, qint64 posId,
+                                   const QDateTime& when);
 
     // Sales of one warehouse ("sale" and "vente") between two moments, both
     // included: "transaction_count", "total_sales", "total_profit".

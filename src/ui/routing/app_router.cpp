@@ -10,6 +10,7 @@
 #include "features/product/screens/category_list_screen.h"
 #include "features/product/screens/product_list_screen.h"
 #include "features/settings/screens/settings_screen.h"
+#include "features/transaction/screens/transaction_history_screen.h"
 
 #include "app/app_providers.h"
 #include "features/auth/screens/change_password_screen.h"
@@ -52,7 +53,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/inventory/detail"), QStringLiteral("ProductDetailsMobileScreen")},
         {QStringLiteral("/analytics"), QStringLiteral("AnalyticsScreen")},
         {QStringLiteral("/barcodes"), QStringLiteral("BarcodesScreen")},
-        {QStringLiteral("/transaction-history"), QStringLiteral("TransactionHistoryScreen")},
         {QStringLiteral("/achatVente"), QStringLiteral("AchatVenteDashboardScreen")},
         {QStringLiteral("/zakat"), QStringLiteral("ZakatCalculationScreen")},
         {QStringLiteral("/posManagement"), QStringLiteral("PosManagementScreen")},
@@ -105,6 +105,8 @@ const QList<std::pair<QString, Builder>>& builtScreens()
         {QStringLiteral("/fournisseurs"), [](MyApp&, const QVariant&) -> QWidget* { return new FournisseurListScreen; }},
         {QStringLiteral("/fournisseurs/detail"),
          [](MyApp&, const QVariant& arguments) -> QWidget* { return partyroutes::fournisseurDetails(arguments); }},
+        {QStringLiteral("/transaction-history"),
+         [](MyApp&, const QVariant&) -> QWidget* { return new TransactionHistoryScreen(false); }},
         {QStringLiteral("/hidden-db-settings"),
          [](MyApp& app, const QVariant&) -> QWidget* {
              auto* screen = new HiddenDbSettingsScreen;

@@ -15,6 +15,7 @@
 #include "features/onboarding/screens/onboarding_screen.h"
 #include "features/onboarding/services/onboarding_service.h"
 #include "features/pos/controllers/pos_controller.h"
+#include "features/transaction/screens/transaction_history_screen.h"
 #include "support/test_database.h"
 #include "support/wait_for.h"
 #include "ui/routing/current_terminal.h"
@@ -181,6 +182,13 @@ TEST_F(DesktopHomeTest, EntriesFollowTheModuleSwitchesAndTheUsersRights)
             EXPECT_EQ(h.home->currentScreen(), nullptr);
         } else {
             EXPECT_EQ(h.home->selectedRoute(), c.routes.first());
+            if (c.routes.first() == "/transaction-history") {
+                // A built screen, shown as a page of the home.
+                EXPECT_NE(qobject_cast<TransactionHistoryScreen*>(h.home->currentScreen()), nullptr);
+                users().logout();
+                SetUp();
+                continue;
+            }
             auto* screen = qobject_cast<ui::PlaceholderView*>(h.home->currentScreen());
             ASSERT_NE(screen, nullptr);
             EXPECT_EQ(screen->property("homePlaceholderRoute").toString(), c.routes.first());
