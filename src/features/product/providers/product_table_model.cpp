@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -168,23 +170,34 @@ void ProductTableModel::applySort(int sortedUpTo)
             std::stable_sort(middle, rows_.end(), less);
             std::inplace_merge(rows_.begin(), middle, rows_.end(), less);
         };
+        // Each row's key is read once, so that comparisons do not walk the
+        // (large) products again and again.
         auto byNumber = [&](auto value) {
-            order([&](int a, int b) {
-                return ascending ? value(p.at(a)) < value(p.at(b)) : value(p.at(b)) < value(p.at(a));
-            });
+            std::vector<double> keys(p.size());
+            for (int row : rows_) keys[row] = double(value(p.at(row)));
+            order([&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
         };
         auto byText = [&](auto value) {
+            std::vector<QString> keys(p.size());
+            for (int row : rows_) keys[row] = value(p.at(row));
             order([&](int a, int b) {
-                const int c = QString::compare(value(p.at(a)), value(p.at(b)), Qt::CaseInsensitive);
+                const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
                 return ascending ? c < 0 : c > 0;
             });
         };
         auto byDate = [&](auto value) {
             // Rows without a date come last either way.
+            std::vector<std::optional<qint64>> keys(p.size());
+            for (int row : rows_) {
+                const QDateTime when = value(p.at(row));
+                if (when.isValid()) keys[row] = when.toMSecsSinceEpoch();
+            }
             order([&](int a, int b) {
-                const QDateTime x = value(p.at(a)), y = value(p.at(b));
-                if (x.isValid() != y.isValid()) return x.isValid();
-                return ascending ? x < y : y < x;
+                const auto& x = keys[a];
+                const auto& y = keys[b];
+                if (x.has_value() != y.has_value()) return x.has_value();
+                if (!x) return false;
+                return ascending ? *x < *y : *y < *x;
             });
         };
         if (key == QLatin1String("name")) byText([](const Product& x) -> const QString& { return x.name; });

@@ -5,7 +5,9 @@
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/icons.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QPainterPath>
 #include <cmath>
 
@@ -88,8 +90,12 @@ QVariant ProductPerformanceModel::data(const QModelIndex& index, int role) const
 QVariant ProductPerformanceModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal) return {};
-    if (role == Qt::TextAlignmentRole)
-        return section == nameColumn ? int(Qt::AlignLeading | Qt::AlignVCenter) : int(Qt::AlignTrailing | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        // The header does not mirror leading and trailing itself.
+        const bool rtl = AppLocalizations::of().isRightToLeft();
+        const bool atStart = section == nameColumn;
+        return int((atStart != rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+    }
     if (role != Qt::DisplayRole) return {};
     switch (section) {
     case nameColumn: return tr3(QStringLiteral("Nom du produit"), QStringLiteral("Product Name"), QStringLiteral("اسم المنتج"));
@@ -106,10 +112,13 @@ QVariant ProductPerformanceModel::headerData(int section, Qt::Orientation orient
 
 void MarginPillDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // The cell's background as any other, without its text.
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
     base.text.clear();
-    QStyledItemDelegate::paint(painter, base, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
 
     const double margin = index.data(ProductPerformanceModel::MarginRole).toDouble();
     const QColor ink = margin > 0 ? kGood : kBad;
