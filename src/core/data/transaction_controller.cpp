@@ -189,6 +189,7 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.9.9"), QStringLiteral("assets/data/migrate_2.9.8_to_2.9.9.sql")},
         {QStringLiteral("2.10.1"), QStringLiteral("assets/data/migrate_2.10.0_to_2.10.1.sql")},
         {QStringLiteral("2.10.2"), QStringLiteral("assets/data/migrate_2.10.1_to_2.10.2.sql")},
+        {QStringLiteral("2.10.9"), QStringLiteral("assets/data/migrate_2.10.8_to_2.10.9.sql")},
     };
 }
 

@@ -19,6 +19,18 @@ namespace {
 // The rows shown first of a long list: enough to fill a tall window.
 constexpr int kFirstRows = 200;
 
+// The first rows are read on threads of their own: the whole list's read
+// may keep every thread of the shared pool busy until it is through.
+QThreadPool* firstRowsPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
 QString textOf(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
@@ -78,7 +90,7 @@ QFuture<void> ProductProvider::runPagedLoad(const ListQuery& query, P&& firstRow
     const quint64 ticket = loadTicket_;
     // The same list read before stays on screen until the fresh one is in.
     if (shown_ == query && !partial_) return whole;
-    quill::runOnWorker(std::forward<P>(firstRows))
+    quill::runOnWorker(firstRowsPool(), std::forward<P>(firstRows))
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket, query](QFuture<QList<Product>> done) {
             if (!alive) throw quill::Gone();
             // Too late: a newer load was asked for, or the whole list is in.
