@@ -73,7 +73,9 @@ QFuture<void> ProductProvider::runLoad(const ListQuery& query, bool clearError, 
             if (const std::exception_ptr failure = quill::failureOf(done)) {
                 error_ = quill::failureText(failure);
             } else {
-                if (partial_ && shown_ == query) model_.extend(done.takeResult());
+                // The warehouse list's view takes a reset in less time than
+                // the rows appended to its first ones.
+                if (partial_ && shown_ == query && query.kind != ListQuery::depot) model_.extend(done.takeResult());
                 else model_.reset(done.takeResult());
                 shown_ = query;
                 partial_ = false;
