@@ -59,12 +59,14 @@ int main(int argc, char** argv)
         QListView* list = screen.productList();
         PaintCounter counter;
         list->viewport()->installEventFilter(&counter);
-        const double opened = bench::waitUntil([&] {
-            return list->isVisible() && list->model()->rowCount() == count && counter.paints > 0 && !products.isLoading();
-        });
-        (void)opened;
-        QTextStream(stderr) << "stall up to the open: " << stalls.longestStallMs() << " ms\n";
+        // Open: the list drawn with its first rows; then the whole list in.
+        bench::waitUntil([&] { return list->isVisible() && list->model()->rowCount() > 0 && counter.paints > 0; });
         bench::report(QStringLiteral("depot_details_open"), double(clock.elapsed()), QStringLiteral("ms"));
+        bench::waitUntil([&] {
+            return list->isVisible() && list->model()->rowCount() == count && !products.isLoading();
+        });
+        QTextStream(stderr) << "stall up to the open: " << stalls.longestStallMs() << " ms\n";
+        bench::report(QStringLiteral("depot_details_whole_list_in"), double(clock.elapsed()), QStringLiteral("ms"));
 
         // A search typed one character at a time: each keystroke until the
         // filtered list is drawn, once the 250 ms pause of the field is over.

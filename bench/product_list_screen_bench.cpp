@@ -1,6 +1,8 @@
 // The product list screen on 100,000 products: opening it through the state
-// holders until the first rows are drawn, sorting by a column, and a search
-// typed into its field until the grid shows the matches.
+// holders until the first rows are drawn, then until the whole list is in,
+// sorting by a column, and a search typed into its field until the grid
+// shows the matches. The first round opens on an empty holder; the others
+// find the list of the round before in it, as a screen opened again does.
 
 #include "bench_support.h"
 #include "product_catalogue.h"
@@ -47,7 +49,8 @@ int main(int argc, char** argv)
         providers.depotProvider().loadDepots();
         ProductProvider& products = providers.productProvider();
 
-        QList<double> opens, sorts, searches;
+        QList<double> opens, wholes, sorts, searches;
+        double firstOpen = 0;
         for (int round = 0; round < 3; ++round) {
             QElapsedTimer clock;
             clock.start();
@@ -58,9 +61,14 @@ int main(int argc, char** argv)
             PaintCounter counter;
             grid->viewport()->installEventFilter(&counter);
             bench::waitUntil([&] {
-                return screen.isLoaded() && screen.model()->rowCount() == count && counter.paints > 0;
+                return screen.showsRows() && grid->isVisible() && screen.model()->rowCount() > 0 && counter.paints > 0;
             }, 60000);
             opens << double(clock.elapsed());
+            if (round == 0) firstOpen = opens.last();
+            bench::waitUntil([&] {
+                return screen.isLoaded() && screen.model()->rowCount() == count && !products.isLoading();
+            }, 60000);
+            wholes << double(clock.elapsed());
 
             // Sort by the selling price, then by the name, until drawn.
             for (const char* key : {"sellingPrice", "name"}) {
@@ -85,6 +93,8 @@ int main(int argc, char** argv)
             bench::waitUntil([&] { return !products.isLoading(); }, 20000);
         }
         bench::report(QStringLiteral("product_list_open"), bench::median(opens), QStringLiteral("ms"));
+        bench::report(QStringLiteral("product_list_open_empty_holder"), firstOpen, QStringLiteral("ms"));
+        bench::report(QStringLiteral("product_list_whole_list_in"), bench::median(wholes), QStringLiteral("ms"));
         bench::report(QStringLiteral("product_list_sort"), bench::median(sorts), QStringLiteral("ms"));
         bench::report(QStringLiteral("product_list_search"), bench::median(searches), QStringLiteral("ms"));
         bench::report(QStringLiteral("product_list_peak_memory"), bench::peakMemoryMiB(), QStringLiteral("MiB"));

@@ -1,3 +1,4 @@
+#include "core/config/installation_settings.h"
 #include "features/product/services/open_food_facts_service.h"
 #include "support/local_http_server.h"
 
@@ -37,13 +38,15 @@ protected:
         return answer;
     }
 
-    QList<QVariantMap> search(const QString& query)
+    QList<QVariantMap> search(const QString& query, bool* answered = nullptr)
     {
         QList<QVariantMap> answer;
         QObject receiver;
         QEventLoop loop;
+        if (answered) *answered = false;
         OpenFoodFactsService::searchProductsByName(query, false, &receiver, [&](QList<QVariantMap> a) {
             answer = a;
+            if (answered) *answered = true;
             loop.quit();
         });
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
@@ -154,4 +157,69 @@ TEST_F(OpenFoodFactsServiceTest, SearchDeduplicatesAndFallsBack)
     EXPECT_EQ(requests[0].path, "/food/api/v2/search?search_terms=jus%20%26%20th%C3%A9&page_size=20&page=1&json=1");
     EXPECT_EQ(requests[1].path,
               "/food/cgi/search.pl?search_terms=jus%20%26%20th%C3%A9&search_simple=1&action=process&json=1&page_size=20");
+}
+
+TEST_F(OpenFoodFactsServiceTest, BaseAddressesComeFromTheInstallationSettings)
+{
+    InstallationSettings& settings = InstallationSettings::instance();
+    const QString foodKey = "product_lookup/food_base_url", beautyKey = "product_lookup/beauty_base_url";
+    const QString food = settings.value(foodKey), beauty = settings.value(beautyKey);
+    settings.setValue(foodKey, QString());
+    settings.setValue(beautyKey, QString());
+    EXPECT_EQ(OpenFoodFactsService::defaultConfig().foodBaseUrl, "https://world.openfoodfacts.org");
+    EXPECT_EQ(OpenFoodFactsService::defaultConfig().beautyBaseUrl, "https://world.openbeautyfacts.org");
+
+    settings.setValue(foodKey, " " + server.baseUrl() + "/f/ ");
+    settings.setValue(beautyKey, server.baseUrl() + "/b");
+    OpenFoodFactsService::setConfig(OpenFoodFactsService::defaultConfig());
+    server.setHandler([](const LocalHttpServer::Request&) {
+        return json(R"({"status": 1, "product": {"code": "5", "product_name": "Found"}})");
+    });
+    const auto fromFood = lookup("5");
+    const auto fromBeauty = lookup("5", true);
+    settings.setValue(foodKey, food);
+    settings.setValue(beautyKey, beauty);
+    ASSERT_TRUE(fromFood && fromBeauty);
+    EXPECT_EQ((*fromFood)["name"], "Found");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].path, "/f/api/v3/product/5");
+    EXPECT_EQ(requests[1].path, "/b/api/v3/product/5");
+}
+
+TEST_F(OpenFoodFactsServiceTest, SearchFailuresAnswerNoHitsAfterBothAddresses)
+{
+    auto config = OpenFoodFactsService::config();
+    config.searchTimeoutMs = 300;
+    OpenFoodFactsService::setConfig(config);
+    struct Case
+    {
+        const char* what;
+        int status;
+        QByteArray body;
+        int delayMs;
+    };
+    const Case cases[] = {
+        {"server error", 500, R"({"products": [{"product_name": "Jus"}]})", 0},
+        {"not JSON", 200, "<html>busy</html>", 0},
+        {"products not a list", 200, R"({"products": "Jus"})", 0},
+        {"no named product", 200, R"({"products": [{"code": "1"}]})", 0},
+        {"too late", 200, R"({"products": [{"product_name": "Jus"}]})", 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = server.requests().size();
+        server.setHandler([c](const LocalHttpServer::Request&) {
+            auto r = json(c.body, c.status);
+            r.delayMs = c.delayMs;
+            return r;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        bool answered = false;
+        EXPECT_TRUE(search("jus", &answered).isEmpty());
+        EXPECT_TRUE(answered);
+        EXPECT_LT(timer.elapsed(), 2500);
+        EXPECT_EQ(server.requests().size() - before, 2);
+    }
 }

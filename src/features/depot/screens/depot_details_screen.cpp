@@ -778,17 +778,21 @@ void DepotDetailsScreen::rebuildFigures()
         out += level == Level::out;
         if (p.stockQuantity > 0) value += p.stockQuantity * p.purchasePrice;
     }
-    kpis_[0]->setValue(QString::number(all.size()));
-    kpis_[1]->setValue(depotui::money(value));
-    kpis_[2]->setValue(QString::number(low), low > 0 ? Tone::warning : Tone::normal);
-    kpis_[3]->setValue(QString::number(out), out > 0 ? Tone::danger : Tone::normal);
+    // Counts over the first rows of a load would mislead until all are in.
+    const bool partial = products().isPartial();
+    const QString pending = QStringLiteral("…");
+    kpis_[0]->setValue(partial ? pending : QString::number(all.size()));
+    kpis_[1]->setValue(partial ? pending : depotui::money(value));
+    kpis_[2]->setValue(partial ? pending : QString::number(low), !partial && low > 0 ? Tone::warning : Tone::normal);
+    kpis_[3]->setValue(partial ? pending : QString::number(out), !partial && out > 0 ? Tone::danger : Tone::normal);
     kpis_[4]->setValue(QString::number(staff_.size()));
     kpis_[5]->setValue(figuresLoading_ ? QStringLiteral("…")
                                        : depotui::money(figures_.value(QStringLiteral("total_sales")).toDouble()));
 
-    chips_->button(0)->setText(tr3("Tous", "All", "الكل") + QStringLiteral(" · %1").arg(all.size()));
-    chips_->button(1)->setText(tr3("Stock faible", "Low Stock", "مخزون منخفض") + QStringLiteral(" · %1").arg(low));
-    chips_->button(2)->setText(tr3("Rupture de stock", "Out of Stock", "نفذ المخزون") + QStringLiteral(" · %1").arg(out));
+    auto count = [&](qsizetype n) { return partial ? pending : QString::number(n); };
+    chips_->button(0)->setText(tr3("Tous", "All", "الكل") + QStringLiteral(" · %1").arg(count(all.size())));
+    chips_->button(1)->setText(tr3("Stock faible", "Low Stock", "مخزون منخفض") + QStringLiteral(" · %1").arg(count(low)));
+    chips_->button(2)->setText(tr3("Rupture de stock", "Out of Stock", "نفذ المخزون") + QStringLiteral(" · %1").arg(count(out)));
 }
 
 void DepotDetailsScreen::rebuildList()
@@ -797,13 +801,15 @@ void DepotDetailsScreen::rebuildList()
     const bool adjust = mayAdjust();
     const int shown = model_->rowCount();
     countLine_->setText(tr3("%1 sur %2 produits", "%1 of %2 products", "%1 من %2 منتج")
-                            .arg(QString::number(shown), QString::number(all.size())));
+                            .arg(QString::number(shown),
+                                 products().isPartial() ? QStringLiteral("…") : QString::number(all.size())));
     actionsHeader_->setVisible(adjust);
     auto* delegate = static_cast<ProductLineDelegate*>(list_->itemDelegate());
     delegate->mayAdjust = adjust;
     // A reload after a change keeps the list on screen; only a list still
     // empty waits behind the progress indicator.
-    if (products().isLoading() && all.isEmpty()) {
+    // Another screen's list held by the holder is not shown meanwhile.
+    if (products().isLoading() && (all.isEmpty() || !products().showsRequestedList())) {
         listStack_->setCurrentIndex(0);
     } else if (shown == 0 && !products().isLoading()) {
         emptyMessage_->present(ui::Icon::box, QString(), all.isEmpty() ? tr3("Aucun produit dans ce dépôt pour le moment",

@@ -272,7 +272,7 @@ void ProductController::attachCollisageAndVariants(PgConnection& connection, QLi
 }
 
 QList<Product> ProductController::getAllProducts(const DepotScope& context, bool dailyPriceUpdate,
-                                                 bool allDepots)
+                                                 bool allDepots, std::optional<int> limit)
 {
     auto connection = getConnection();
     const qint64 depotId = workingDepotId(context);
@@ -282,13 +282,14 @@ QList<Product> ProductController::getAllProducts(const DepotScope& context, bool
         "LEFT JOIN product_depot_stock pds ON p.id = pds.product_id AND pds.depot_id = @depot_id "
         "WHERE (@daily_price_update = FALSE OR p.daily_price_update = @daily_price_update) "
         "AND p.is_active = true AND (@catalogue_only = FALSE OR pds.product_id IS NOT NULL) "
-        "ORDER BY id DESC")
+        "ORDER BY id DESC LIMIT @limit::bigint")
         .arg(productsql::columns(QStringLiteral(
             "CASE WHEN @catalogue_only THEN COALESCE(pds.quantity, 0) ELSE COALESCE(p.stock_quantity, 0) END")));
     return readProducts(*connection, sql,
                         {{QStringLiteral("depot_id"), depotId},
                          {QStringLiteral("daily_price_update"), dailyPriceUpdate},
-                         {QStringLiteral("catalogue_only"), catalogueOnly}});
+                         {QStringLiteral("catalogue_only"), catalogueOnly},
+                         {QStringLiteral("limit"), limit ? QVariant(qint64(*limit)) : QVariant()}});
 }
 
 QList<Product> ProductController::getProductsForDepot(qint64 depotId, int limit, bool skipOutOfStock)

@@ -3,6 +3,7 @@
 #include "features/product/models/product.h"
 
 #include <QList>
+#include <QDateTime>
 #include <QVariantMap>
 #include <memory>
 #include <optional>
@@ -31,7 +32,13 @@ public:
     static std::shared_ptr<PgConnection> getConnection();
 
     // Reads.
-    QList<Product> getAllProducts(const DepotScope& context, bool dailyPriceUpdate, bool allDepots = false);
+    // With a limit, only that many of the first products of the list.
+    // The leading products of the period by revenue (at most 20), over the
+    // lines of every transaction dated within it, each with its share of
+    // the revenue and its margin.
+    static QList<QVariantMap> getProductPerformance(const QDateTime& start, const QDateTime& end);
+    QList<Product> getAllProducts(const DepotScope& context, bool dailyPriceUpdate, bool allDepots = false,
+                                  std::optional<int> limit = std::nullopt);
     QList<Product> getProductsForDepot(qint64 depotId, int limit, bool skipOutOfStock);
     // `ctx` is an open transaction of the caller; without `context` the
     // product's stock reads 0.

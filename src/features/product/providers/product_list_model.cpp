@@ -73,6 +73,25 @@ void ProductListModel::reset(QList<Product> products)
     }
 }
 
+void ProductListModel::extend(QList<Product> products)
+{
+    const qsizetype held = products_.size();
+    bool prefix = products.size() >= held;
+    for (qsizetype n = 0; prefix && n < held; ++n) prefix = products.at(n).id == products_.at(n).id;
+    if (!prefix || held == 0) {
+        reset(std::move(products));
+        return;
+    }
+    // The held rows take their fresh values first; the whole list then comes
+    // in by a swap, its first rows being those values already.
+    for (qsizetype n = 0; n < held; ++n) products_[n] = products.at(n);
+    emit dataChanged(index(0), index(int(held) - 1));
+    if (products.size() == held) return;
+    beginInsertRows({}, int(held), int(products.size()) - 1);
+    products_.swap(products);
+    endInsertRows();
+}
+
 bool ProductListModel::replace(const Product& product)
 {
     const int row = rowOf(product.id);

@@ -44,6 +44,10 @@ public:
     // Replaces every row. The former rows are freed on a worker: a hundred
     // thousand products take a while to destroy.
     void reset(QList<Product> products);
+    // Takes the whole list of which the rows held are the first ones: they
+    // change in place and the rest are appended, so views keep their
+    // scroll, selection and filter. Any other list resets.
+    void extend(QList<Product> products);
     // Puts the product in place of the row with its id; false when none has it.
     bool replace(const Product& product);
     void prepend(const Product& product);

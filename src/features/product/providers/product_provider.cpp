@@ -16,6 +16,21 @@
 
 namespace {
 
+// The rows shown first of a long list: enough to fill a tall window.
+constexpr int kFirstRows = 200;
+
+// The first rows are read on threads of their own: the whole list's read
+// may keep every thread of the shared pool busy until it is through.
+QThreadPool* firstRowsPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
 QString textOf(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
@@ -46,6 +61,7 @@ template <typename F>
 QFuture<void> ProductProvider::runLoad(const ListQuery& query, bool clearError, bool visible, F&& fetch)
 {
     const quint64 ticket = ++loadTicket_;
+    requested_ = query;
     visibleLoad_ = visible;
     if (clearError) error_.reset();
     emit changed();
@@ -53,15 +69,42 @@ QFuture<void> ProductProvider::runLoad(const ListQuery& query, bool clearError, 
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket, query](QFuture<QList<Product>> done) {
             if (!alive) throw quill::Gone();
             if (ticket != loadTicket_) return;  // a newer load was asked for
+            finishedTicket_ = ticket;
             if (const std::exception_ptr failure = quill::failureOf(done)) {
                 error_ = quill::failureText(failure);
             } else {
+                // The warehouse list's view takes a reset in less time than
+                // the rows appended to its first ones.
+                if (partial_ && shown_ == query && query.kind != ListQuery::depot) model_.extend(done.takeResult());
+                else model_.reset(done.takeResult());
                 shown_ = query;
-                model_.reset(done.takeResult());
+                partial_ = false;
             }
             visibleLoad_ = false;
             emit changed();
         });
+}
+
+template <typename P, typename F>
+QFuture<void> ProductProvider::runPagedLoad(const ListQuery& query, P&& firstRows, F&& fetch)
+{
+    QFuture<void> whole = runLoad(query, true, true, std::forward<F>(fetch));
+    const quint64 ticket = loadTicket_;
+    // The same list read before stays on screen until the fresh one is in.
+    if (shown_ == query && !partial_) return whole;
+    quill::runOnWorker(firstRowsPool(), std::forward<P>(firstRows))
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket, query](QFuture<QList<Product>> done) {
+            if (!alive) throw quill::Gone();
+            // Too late: a newer load was asked for, or the whole list is in.
+            if (ticket != loadTicket_ || finishedTicket_ == ticket) return;
+            // A failure here is the whole load's to report.
+            if (quill::failureOf(done)) return;
+            model_.reset(done.takeResult());
+            shown_ = query;
+            partial_ = true;
+            emit changed();
+        });
+    return whole;
 }
 
 QFuture<void> ProductProvider::loadProducts(const DepotProvider* context, std::optional<bool> allDepots)
@@ -69,15 +112,22 @@ QFuture<void> ProductProvider::loadProducts(const DepotProvider* context, std::o
     if (allDepots) allDepots_ = *allDepots;
     const DepotScope scope = scopeOf(context);
     const bool all = allDepots_;
-    return runLoad({ListQuery::all}, true, true,
-                   [scope, all] { return ProductController().getAllProducts(scope, false, all); });
+    ListQuery query{ListQuery::all};
+    query.depotId = scope.currentDepotId.value_or(-1);
+    query.allDepots = all;
+    return runPagedLoad(
+        query, [scope, all] { return ProductController().getAllProducts(scope, false, all, kFirstRows); },
+        [scope, all] { return ProductController().getAllProducts(scope, false, all); });
 }
 
 QFuture<void> ProductProvider::loadDZDProducts(qint64 depotId, int limit, bool skipOutOfStock)
 {
-    return runLoad({ListQuery::depot, depotId, limit, skipOutOfStock}, true, true, [depotId, limit, skipOutOfStock] {
-        return DepotProductsReader::read(depotId, limit, skipOutOfStock);
-    });
+    const ListQuery query{ListQuery::depot, depotId, limit, skipOutOfStock};
+    auto whole = [depotId, limit, skipOutOfStock] { return DepotProductsReader::read(depotId, limit, skipOutOfStock); };
+    if (limit <= kFirstRows) return runLoad(query, true, true, whole);
+    return runPagedLoad(
+        query, [depotId, skipOutOfStock] { return DepotProductsReader::read(depotId, kFirstRows, skipOutOfStock); },
+        whole);
 }
 
 QFuture<void> ProductProvider::searchProducts(const DepotProvider* context, const QString& query, bool depotCatalogueOnly)
@@ -100,7 +150,10 @@ QFuture<void> ProductProvider::getProductByCategory(const DepotProvider* context
 void ProductProvider::reloadProducts(const DepotScope& scope)
 {
     const bool all = allDepots_;
-    runLoad({ListQuery::all}, false, false, [scope, all] { return ProductController().getAllProducts(scope, false, all); });
+    ListQuery query{ListQuery::all};
+    query.depotId = scope.currentDepotId.value_or(-1);
+    query.allDepots = all;
+    runLoad(query, false, false, [scope, all] { return ProductController().getAllProducts(scope, false, all); });
 }
 
 bool ProductProvider::showsDepot(qint64 depotId) const
@@ -200,6 +253,11 @@ QFuture<QList<Product>> ProductProvider::fetchInactiveProducts()
             endWrite();
             return done.result();
         });
+}
+
+QFuture<QList<QVariantMap>> ProductProvider::loadProductPerformance(const QDateTime& start, const QDateTime& end)
+{
+    return quill::runOnWorker([start, end] { return ProductController::getProductPerformance(start, end); });
 }
 
 // ------------------------------------------------------------------ writes

@@ -35,6 +35,12 @@ public:
     bool isLoading() const { return visibleLoad_ || writesRunning_ > 0; }
     const std::optional<QString>& error() const { return error_; }
     bool allDepots() const { return allDepots_; }
+    // The list holds only the first rows of a long load still running; the
+    // rest are appended once read.
+    bool isPartial() const { return partial_; }
+    // The rows held are those of the load asked for last (its first rows
+    // while it runs, or the same list read before).
+    bool showsRequestedList() const { return shown_ == requested_; }
     ProductController& controller() { return controller_; }
 
     // Loads. The futures finish once the answer is applied, or dropped for
@@ -52,6 +58,9 @@ public:
     static QFuture<qsizetype> countDailyPriceUpdateProducts(const DepotScope& scope);
     std::optional<QString> getCachedProductName(qint64 id) const;
     QFuture<QList<Product>> fetchInactiveProducts();
+
+    // The product performance rows of the period (ProductController::getProductPerformance).
+    static QFuture<QList<QVariantMap>> loadProductPerformance(const QDateTime& start, const QDateTime& end);
 
     // Writes.
     QFuture<qint64> addProduct(const DepotProvider* context, const Product& product);
@@ -86,10 +95,17 @@ private:
         qint64 depotId = 0;
         int limit = 50;
         bool skipOutOfStock = false;
+        bool allDepots = false;
+
+        bool operator==(const ListQuery&) const = default;
     };
 
     template <typename F>
     QFuture<void> runLoad(const ListQuery& query, bool clearError, bool visible, F&& fetch);
+    // A long list: its first rows are read at the same time and shown while
+    // the whole list loads, unless the same list is already shown.
+    template <typename P, typename F>
+    QFuture<void> runPagedLoad(const ListQuery& query, P&& firstRows, F&& fetch);
     void beginWrite();
     void endWrite();
     // The quiet reloads that follow a write.
@@ -103,7 +119,10 @@ private:
     std::optional<QString> error_;
     bool allDepots_ = false;
     ListQuery shown_;
+    ListQuery requested_;
+    bool partial_ = false;
     quint64 loadTicket_ = 0;
+    quint64 finishedTicket_ = 0;
     bool visibleLoad_ = false;
     int writesRunning_ = 0;
 };

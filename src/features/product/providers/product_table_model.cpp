@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -59,7 +61,8 @@ ProductTableModel::ProductTableModel(ProductListModel* source, QObject* parent)
     : QAbstractTableModel(parent), source_(source)
 {
     connect(source_, &QAbstractItemModel::modelReset, this, [this] { rebuild(); });
-    connect(source_, &QAbstractItemModel::rowsInserted, this, [this] { rebuild(); });
+    connect(source_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { onSourceAppended(first, last); });
     connect(source_, &QAbstractItemModel::rowsRemoved, this, [this] { rebuild(); });
     connect(source_, &QAbstractItemModel::dataChanged, this, &ProductTableModel::onSourceChanged);
     rebuild();
@@ -115,30 +118,86 @@ void ProductTableModel::rebuild()
     endResetModel();
 }
 
-void ProductTableModel::applySort()
+void ProductTableModel::onSourceAppended(int first, int last)
+{
+    // Rows put anywhere but after the last one shift every row number.
+    if (last + 1 != source_->products().size() || first != shownAt_.size()) {
+        rebuild();
+        return;
+    }
+    const QList<Product>& products = source_->products();
+    const QString lowered = filter_.search.toLower();
+    const int before = int(rows_.size());
+    QVector<int> passing;
+    for (int n = first; n <= last; ++n)
+        if (filter_.passes(products.at(n), lowered)) passing.push_back(n);
+    shownAt_.resize(products.size(), -1);
+    if (passing.isEmpty()) return;
+    beginInsertRows({}, before, before + int(passing.size()) - 1);
+    rows_.append(passing);
+    for (int n = before; n < rows_.size(); ++n) shownAt_[rows_.at(n)] = n;
+    endInsertRows();
+    if (sortColumn_ < 0 || sortColumn_ >= columns_.size()) return;
+
+    // The new rows go to their places in the sorted order; what the view
+    // holds on to (selection, current row) follows its product.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QVector<int> sourceOf;
+    sourceOf.reserve(persistent.size());
+    for (const QModelIndex& old : persistent) sourceOf << rows_.at(old.row());
+    applySort(before);
+    for (qsizetype n = 0; n < persistent.size(); ++n)
+        changePersistentIndex(persistent.at(n), index(shownAt_.at(sourceOf.at(n)), persistent.at(n).column()));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ProductTableModel::applySort(int sortedUpTo)
 {
     shownAt_.fill(-1, source_->products().size());
     if (sortColumn_ >= 0 && sortColumn_ < columns_.size()) {
         const QString key = columns_.at(sortColumn_);
         const QList<Product>& p = source_->products();
         const bool ascending = sortOrder_ == Qt::AscendingOrder;
+        // With rows already sorted up to `sortedUpTo`, only the others are
+        // sorted and then merged in: the same order, stable, as sorting all.
+        auto order = [&](auto less) {
+            if (sortedUpTo < 0 || sortedUpTo >= rows_.size()) {
+                std::stable_sort(rows_.begin(), rows_.end(), less);
+                return;
+            }
+            const auto middle = rows_.begin() + sortedUpTo;
+            std::stable_sort(middle, rows_.end(), less);
+            std::inplace_merge(rows_.begin(), middle, rows_.end(), less);
+        };
+        // Each row's key is read once, so that comparisons do not walk the
+        // (large) products again and again.
         auto byNumber = [&](auto value) {
-            std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-                return ascending ? value(p.at(a)) < value(p.at(b)) : value(p.at(b)) < value(p.at(a));
-            });
+            std::vector<double> keys(p.size());
+            for (int row : rows_) keys[row] = double(value(p.at(row)));
+            order([&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
         };
         auto byText = [&](auto value) {
-            std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-                const int c = QString::compare(value(p.at(a)), value(p.at(b)), Qt::CaseInsensitive);
+            std::vector<QString> keys(p.size());
+            for (int row : rows_) keys[row] = value(p.at(row));
+            order([&](int a, int b) {
+                const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
                 return ascending ? c < 0 : c > 0;
             });
         };
         auto byDate = [&](auto value) {
             // Rows without a date come last either way.
-            std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-                const QDateTime x = value(p.at(a)), y = value(p.at(b));
-                if (x.isValid() != y.isValid()) return x.isValid();
-                return ascending ? x < y : y < x;
+            std::vector<std::optional<qint64>> keys(p.size());
+            for (int row : rows_) {
+                const QDateTime when = value(p.at(row));
+                if (when.isValid()) keys[row] = when.toMSecsSinceEpoch();
+            }
+            order([&](int a, int b) {
+                const auto& x = keys[a];
+                const auto& y = keys[b];
+                if (x.has_value() != y.has_value()) return x.has_value();
+                if (!x) return false;
+                return ascending ? *x < *y : *y < *x;
             });
         };
         if (key == QLatin1String("name")) byText([](const Product& x) -> const QString& { return x.name; });

@@ -67,7 +67,10 @@ signals:
 
 private:
     void rebuild();
-    void applySort();
+    // Sorts the shown rows; those before `sortedUpTo` are in order already.
+    void applySort(int sortedUpTo = -1);
+    // Source rows added after the last one join without a reset.
+    void onSourceAppended(int first, int last);
     void onSourceChanged(const QModelIndex& first, const QModelIndex& last);
 
     ProductListModel* source_;

@@ -4,11 +4,13 @@
 #include "core/constants/store_details.h"
 #include "core/l10n/app_localizations.h"
 #include "core/permissions/app_permission_service.h"
+#include "core/permissions/permission_keys.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/product/providers/category_provider.h"
 #include "features/product/providers/product_provider.h"
 #include "features/product/providers/product_table_model.h"
+#include "features/product/screens/product_analytics_detail_screen.h"
 #include "features/product/screens/product_details_screen.h"
 #include "features/product/screens/product_form_screen.h"
 #include "features/product/widgets/adjust_stock_dialogue.h"
@@ -345,6 +347,18 @@ QWidget* ProductListScreen::buildToolbar()
     inventoryButton_->setVisible(AppPermissionService::canViewInventory(currentUser()));
     connect(inventoryButton_, &QToolButton::clicked, this, &ProductListScreen::inventoryTrackingRequested);
     row->addWidget(inventoryButton_);
+    // The product performance of the last 30 days, for those who may read
+    // the analytics.
+    auto* analytics = toolButton(tr3(QStringLiteral("Analytique des produits"), QStringLiteral("Product Analytics"),
+                                     QStringLiteral("تحليلات المنتجات")),
+                                 ui::Icon::analytics, bar);
+    analytics->setObjectName(QStringLiteral("productAnalyticsButton"));
+    analytics->setVisible(AppPermissionService::canForUser(currentUser(), PermissionKeys::anaViewView));
+    connect(analytics, &QToolButton::clicked, this, [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        pages_->push(ProductAnalyticsDetailScreen::forPeriod(now.addDays(-30), now));
+    });
+    row->addWidget(analytics);
 
     addButton_ = new QPushButton(ui::icon(ui::Icon::add, Qt::white, 18),
                                  tr3(QStringLiteral("Ajouter un produit"), QStringLiteral("Add Product"),
@@ -423,10 +437,13 @@ QList<std::pair<QString, QString>> ProductListScreen::statistics() const
 void ProductListScreen::rebuildStats()
 {
     const auto figures = statistics();
+    // Figures over the first rows of a load would mislead until all are in.
+    const bool partial = providers().productProvider().isPartial();
     for (qsizetype n = 0; n < statCards_.size(); ++n) {
         QToolButton* card = statCards_.at(n);
         card->setVisible(n < figures.size());
-        if (n < figures.size()) card->setText(figures.at(n).first + QLatin1Char('\n') + figures.at(n).second);
+        if (n < figures.size())
+            card->setText(figures.at(n).first + QLatin1Char('\n') + (partial ? QStringLiteral("…") : figures.at(n).second));
     }
 }
 
@@ -472,12 +489,20 @@ void ProductListScreen::onSearchEdited(const QString& text)
 
 void ProductListScreen::updateRows()
 {
-    if (!loaded_) return;
+    if (!loaded_ && !rowsShown_) return;
     model_->setFilter(filter_);
 }
 
 void ProductListScreen::onProviderChanged()
 {
+    // The first rows of a long load, or the same list read before, are shown
+    // while the whole list comes in.
+    ProductProvider& products = providers().productProvider();
+    if (loading_ && !rowsShown_ && products.showsRequestedList() && !products.products().isEmpty()) {
+        rowsShown_ = true;
+        body_->setCurrentIndex(1);
+        updateRows();
+    }
     rebuildStats();
     rebuildScopeButton();
 }
@@ -487,6 +512,7 @@ QFuture<void> ProductListScreen::loadData(bool silent)
     const quint64 ticket = ++loadTicket_;
     if (!silent) {
         loading_ = true;
+        rowsShown_ = false;
         body_->setCurrentIndex(0);
     }
     ProductProvider& products = providers().productProvider();

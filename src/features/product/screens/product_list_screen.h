@@ -44,6 +44,8 @@ public:
     QFuture<void> loadData(bool silent = false);
     bool isLoading() const { return loading_; }
     bool isLoaded() const { return loaded_; }
+    // Rows are on screen: the first ones of a long load, or all of them.
+    bool showsRows() const { return loaded_ || rowsShown_; }
 
     ProductTableModel* model() const { return model_; }
     QTableView* grid() const { return grid_; }
@@ -128,6 +130,7 @@ private:
     QTimer* imageTimer_;
     bool loading_ = true;
     bool loaded_ = false;
+    bool rowsShown_ = false;
     bool syncBusy_ = false;
     bool applyingLayout_ = false;
     quint64 loadTicket_ = 0;

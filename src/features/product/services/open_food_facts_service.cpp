@@ -1,5 +1,6 @@
 #include "features/product/services/open_food_facts_service.h"
 
+#include "core/config/installation_settings.h"
 #include "core/helpers/value_helpers.h"
 #include "features/product/models/model_values.h"
 
@@ -22,7 +23,7 @@ constexpr int kSearchPageSize = 20;   // the services accept 1 to 50
 
 OpenFoodFactsService::Config& currentConfig()
 {
-    static OpenFoodFactsService::Config config;
+    static OpenFoodFactsService::Config config = OpenFoodFactsService::defaultConfig();
     return config;
 }
 
@@ -109,6 +110,17 @@ void start(std::shared_ptr<Attempt> attempt)
 }
 
 }  // namespace
+
+OpenFoodFactsService::Config OpenFoodFactsService::defaultConfig()
+{
+    Config config;
+    const InstallationSettings& settings = InstallationSettings::instance();
+    const QString food = settings.value(QStringLiteral("product_lookup/food_base_url")).trimmed();
+    const QString beauty = settings.value(QStringLiteral("product_lookup/beauty_base_url")).trimmed();
+    if (!food.isEmpty()) config.foodBaseUrl = food;
+    if (!beauty.isEmpty()) config.beautyBaseUrl = beauty;
+    return config;
+}
 
 OpenFoodFactsService::Config OpenFoodFactsService::config()
 {

@@ -24,6 +24,10 @@ public:
     };
     static const QByteArray kUserAgent;
 
+    // The public addresses unless the installation settings name others
+    // ("product_lookup/food_base_url", "product_lookup/beauty_base_url").
+    static Config defaultConfig();
+    // The configuration in force: defaultConfig() until set.
     static Config config();
     static void setConfig(const Config& config);
 
