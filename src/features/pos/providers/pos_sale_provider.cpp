@@ -10,6 +10,7 @@
 #include "features/transaction/providers/transaction_provider.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QPointer>
 #include <cmath>
 
@@ -853,15 +854,8 @@ CashTransaction PosSaleProvider::buildRefundMovement(int w) const
     movement.amount = -T;
     movement.reason = QStringLiteral("Retour");
     movement.transactionDate = QDateTime::currentDateTime();
-    QString amount = QString::number(T, 'g', 17);
     // The shortest text that reads back as the same number, ".0" on a whole one.
-    for (int digits = 1; digits <= 17; ++digits) {
-        const QString candidate = QString::number(T, 'g', digits);
-        if (candidate.toDouble() == T) {
-            amount = candidate;
-            break;
-        }
-    }
+    QString amount = QString::number(T, 'g', QLocale::FloatingPointShortest);
     if (!amount.contains(QLatin1Char('.')) && !amount.contains(QLatin1Char('e'))) amount += QStringLiteral(".0");
     movement.description = QStringLiteral("Remboursement de vente : ") + amount + QStringLiteral("DZD");
     movement.balanceAfter = cash_.currentBalance() + movement.amount;
