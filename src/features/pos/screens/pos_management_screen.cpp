@@ -358,7 +358,7 @@ PosManagementScreen::PosManagementScreen(PosProvider& terminals, DepotProvider& 
     refresh();
     // The three lists load after the first frame.
     QTimer::singleShot(0, this, [this] {
-        terminals_.loadPosTerminals();
+        terminals_.loadPosTerminals(search_->text());
         depots_.loadDepotsAsync();
         users_.loadUsers();
     });

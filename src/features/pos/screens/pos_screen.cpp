@@ -125,8 +125,10 @@ bool PosScreen::handleShortcut(QObject* receiver, const QKeyEvent* event)
 {
     const int w = state_->currentWindow();
     if (PosBarcodeScanner::isRightShift(event)) {
-        // Typing a capital letter in a field must not check out.
-        if (PosBarcodeScanner::isTextInput(receiver)) return false;
+        // Typing a capital letter in a field must not check out, also when
+        // the field lets the key travel on to the screen.
+        if (PosBarcodeScanner::isTextInput(receiver) || PosBarcodeScanner::isTextInput(QApplication::focusWidget()))
+            return false;
         state_->handleCheckout(w, true);
         return true;
     }

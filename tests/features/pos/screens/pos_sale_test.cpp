@@ -3,14 +3,29 @@
 #include "core/utils/worker_task.h"
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/pos/controllers/pos_controller.h"
+#include "features/auth/providers/user_provider.h"
+#include "features/depot/providers/depot_provider.h"
+#include "features/pos/providers/pos_provider.h"
 #include "features/pos/providers/pos_sale_provider.h"
+#include "features/pos/screens/pos_management_screen.h"
+#include "features/pos/screens/pos_screen.h"
+#include "features/pos/services/pos_barcode_scanner.h"
 #include "features/pos/services/online_order_pos_transfer.h"
 #include "features/product/controllers/product_controller.h"
 #include "features/transaction/providers/transaction_provider.h"
 #include "support/test_database.h"
 #include "support/wait_for.h"
 #include "ui/reports/pdf_kit.h"
+#include "ui/widgets/message_bar.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -128,6 +143,24 @@ public:
 QString allText(const QByteArray& pdf)
 {
     return pdf::pageTexts(pdf).join("\n");
+}
+
+// Set QUILL_SHOT_DIR to keep the screens as pictures.
+void shot(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILL_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    waitFor([] { return false; }, 200);
+    w.grab().save(QDir(dir).filePath(name));
+}
+
+// A key press as a keyboard delivers it, one timestamp per press.
+void press(QObject* receiver, int key, const QString& text = {}, quint32 scanCode = 0, quint32 virtualKey = 0)
+{
+    static quint64 clock = 1000;
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, scanCode, virtualKey, 0, text);
+    event.setTimestamp(++clock);
+    QApplication::sendEvent(receiver, &event);
 }
 
 }  // namespace
@@ -472,4 +505,143 @@ TEST_F(PosSaleTest, AnOnlineOrderWaitsUntilAWarehouseIsKnown)
     EXPECT_DOUBLE_EQ(t.pos.window(0).cart[0].total, 190);
     EXPECT_EQ(t.pos.window(0).customerText, "Nadia Benali");
     EXPECT_EQ(t.messages.filter("Product not found: Disparu").size(), 1);
+}
+
+TEST(PosBarcodeScanner, CollectsFastKeysUntilEnterAndLeavesTextFieldsAlone)
+{
+    QWidget page;
+    auto* field = new QLineEdit(&page);
+    PosBarcodeScanner scanner(nullptr, 300);
+    qApp->installEventFilter(&scanner);
+    QStringList codes;
+    QObject::connect(&scanner, &PosBarcodeScanner::scanned, [&](const QString& code) { codes << code; });
+    for (const char* c : {"6", "1", "3"}) press(&page, Qt::Key_0, c);
+    press(&page, Qt::Key_Return);
+    for (const char* c : {"9", "9"}) press(field, Qt::Key_9, c);  // typed by the user
+    press(&page, Qt::Key_Return);
+    press(&page, Qt::Key_1, "1");
+    waitFor([] { return false; }, 350);  // too slow for a reader
+    press(&page, Qt::Key_2, "2");
+    press(&page, Qt::Key_Return);
+    qApp->removeEventFilter(&scanner);
+    EXPECT_EQ(codes, QStringList({"613", "2"}));
+    EXPECT_EQ(field->text(), "99");
+}
+
+TEST_F(PosSaleTest, SellingScreenChecksOutOnRightShiftButNotFromATextField)
+{
+    TransactionProvider transactions;
+    CashRegisterProvider cash;
+    QList<QByteArray> printed;
+    transactions.setPrintHandler([&](const QByteArray& pdf) { printed << pdf; });
+    cash.setPosId(till);
+    for (const char* language : {"fr", "ar"}) {
+        SetUp();
+        AppLocalizations::setActive(language);
+        PosScreen screen(transactions, cash);
+        screen.state().setCurrentDepotId(depot);
+        screen.state().setCurrentUserId(user);
+        screen.resize(1200, 720);
+        screen.show();
+        screen.activateWindow();
+        settle(screen.state().loadProductsForCurrentDepot());
+        for (const char* c : {"1", "1", "1"}) press(&screen, Qt::Key_1, c);
+        press(&screen, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return screen.state().window(0).cart.size() == 1; }));
+        screen.state().addToCart(0, productRecord(water));
+        screen.state().setDiscountText(0, "10");
+        shot(screen, QStringLiteral("pos_%1.png").arg(language));
+
+        // Right Shift while typing a name is a capital letter.
+        screen.customerField()->setFocus();
+        press(screen.customerField(), Qt::Key_Shift, {}, 62, 0xffe2);
+        EXPECT_FALSE(screen.state().isCheckoutRunning());
+        EXPECT_EQ(count("transactions"), 0);
+
+        screen.cartView()->setFocus();
+        press(screen.cartView(), Qt::Key_Shift, {}, 62, 0xffe2);
+        ASSERT_TRUE(waitFor([&] { return count("transactions") == 1 && !screen.state().isCheckoutRunning(); }, 20000));
+        EXPECT_DOUBLE_EQ(sql("SELECT total_amount FROM transactions").scalar().toDouble(), 130);
+        EXPECT_TRUE(screen.state().window(0).cart.isEmpty());
+        EXPECT_EQ(screen.findChild<QLabel*>("total")->text(), "0.00 DZD");
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    EXPECT_EQ(printed.size(), 2);
+}
+
+TEST_F(PosSaleTest, ManagementScreenListsEditsAndSwitchesTerminals)
+{
+    const qint64 second = sql("INSERT INTO pos_terminals (ip_address, windows_machine_name, pos_name, is_active, "
+                              "is_server, last_active_at, current_user_id) VALUES ('10.0.0.7', 'CAISSE-2', "
+                              "'Comptoir', TRUE, FALSE, NOW() - INTERVAL '10 minutes', @u) RETURNING id",
+                              {{"u", user}}).scalar().toLongLong();
+    sql("INSERT INTO pos_terminals (ip_address, windows_machine_name, is_active, is_server, created_at) "
+        "VALUES ('10.0.0.8', 'CAISSE-3', FALSE, FALSE, NOW())");
+    sql("INSERT INTO pos_terminal_sessions (pos_id, user_id, login_at) VALUES (@p, @u, NOW())",
+        {{"p", second}, {"u", user}});
+    PosProvider terminals;
+    DepotProvider depots;
+    UserProvider users;
+    User admin;
+    admin.id = user;
+    admin.username = "amina";
+    admin.role = "admin";
+    users.setCurrentUser(admin);
+
+    for (const char* language : {"fr", "ar"}) {
+        AppLocalizations::setActive(language);
+        PosManagementScreen screen(terminals, depots, users, false);
+        screen.resize(900, 720);
+        screen.show();
+        ASSERT_TRUE(waitFor([&] { return screen.model()->rowCount() == 5 && !terminals.isLoading(); }, 10000));
+        waitFor([] { return false; }, 300);
+        shot(screen, QStringLiteral("pos_management_%1.png").arg(language));
+    }
+    AppLocalizations::setActive("en");
+    PosManagementScreen screen(terminals, depots, users, false);
+    screen.show();
+    ASSERT_TRUE(waitFor([&] { return screen.model()->rowCount() == 5 && !terminals.isLoading(); }, 10000));
+    screen.searchField()->setText("CAISSE-3");
+    ASSERT_TRUE(waitFor([&] { return screen.model()->rowCount() == 2; }, 10000))
+        << screen.model()->rowCount() << " " << terminals.posTerminals().size() << " "
+        << terminals.error().value_or("").toStdString();  // heading and card, no server
+
+    const PosTerminal comptoir = *PosController().getPosTerminalById(second);
+    screen.showEditDialog(comptoir);
+    auto* dialog = screen.findChild<QDialog*>("editPosDialog");
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QLineEdit*>("ipAddress")->setText("300.1.1.1");
+    dialog->findChild<QPushButton*>("update")->click();
+    EXPECT_EQ(ui::MessageBar::current(dialog)->text(), "Invalid IP address format");
+    dialog->findChild<QLineEdit*>("ipAddress")->setText("10.0.0.70");
+    dialog->findChild<QLineEdit*>("posName")->setText("  ");
+    dialog->findChild<QPushButton*>("update")->click();
+    ASSERT_TRUE(waitFor([&] { return !screen.findChild<QDialog*>("editPosDialog"); }, 10000));
+    const PosTerminal edited = *PosController().getPosTerminalById(second);
+    EXPECT_EQ(edited.ipAddress, "10.0.0.70");
+    EXPECT_EQ(edited.posName, "CAISSE-2");
+    EXPECT_EQ(screen.model()->rowCount(), 5);  // the whole list again
+
+    screen.showToggleActivationDialog(edited);
+    auto* toggle = screen.findChild<QDialog*>("togglePosDialog");
+    ASSERT_TRUE(toggle);
+    toggle->findChild<QPushButton*>("confirm")->click();
+    ASSERT_TRUE(waitFor([&] { return !PosController().getPosTerminalById(second)->isActive; }, 10000));
+
+    screen.showSessionHistory(edited);
+    ASSERT_TRUE(waitFor([&] { return screen.findChild<QDialog*>("sessionHistoryDialog") != nullptr; }, 10000));
+    auto* history = screen.findChild<QDialog*>("sessionHistoryDialog");
+    auto* rows = history->findChild<QListView*>();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->model()->rowCount(), 1);
+    EXPECT_TRUE(rows->model()->index(0, 0).data().toString().startsWith("amina\nLogin: "));
+
+    // Without the permission only the refusal is shown.
+    User cashier = admin;
+    cashier.role = "cashier";
+    users.setCurrentUser(cashier);
+    PosManagementScreen refused(terminals, depots, users, false);
+    ASSERT_TRUE(refused.findChild<QLabel*>("restricted"));
+    EXPECT_EQ(refused.findChild<QLabel*>("restricted")->text(), "This action is restricted to admins");
+    EXPECT_FALSE(refused.searchField());
 }
