@@ -4,6 +4,8 @@
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/cash/providers/depense_provider.h"
 #include "features/cash/providers/tresor_provider.h"
+#include "features/client/providers/client_provider.h"
+#include "features/supplier/providers/fournisseur_provider.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/providers/pos_provider.h"
 #include "features/transaction/providers/transaction_provider.h"
@@ -86,4 +88,16 @@ TresorProvider& AppProviders::tresorProvider()
 {
     if (!tresorProvider_) tresorProvider_ = std::make_unique<TresorProvider>();
     return *tresorProvider_;
+}
+
+ClientProvider& AppProviders::clientProvider()
+{
+    if (!clientProvider_) clientProvider_ = std::make_unique<ClientProvider>();
+    return *clientProvider_;
+}
+
+FournisseurProvider& AppProviders::fournisseurProvider()
+{
+    if (!fournisseurProvider_) fournisseurProvider_ = std::make_unique<FournisseurProvider>();
+    return *fournisseurProvider_;
 }

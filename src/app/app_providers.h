@@ -5,6 +5,8 @@
 
 class CashRegisterProvider;
 class CategoryProvider;
+class ClientProvider;
+class FournisseurProvider;
 class DepenseProvider;
 class TresorProvider;
 class DepotProvider;
@@ -31,6 +33,8 @@ public:
     CashRegisterProvider& cashRegisterProvider();
     DepenseProvider& depenseProvider();
     TresorProvider& tresorProvider();
+    ClientProvider& clientProvider();
+    FournisseurProvider& fournisseurProvider();
 
 private:
     AppProviders();
@@ -46,4 +50,6 @@ private:
     std::unique_ptr<CashRegisterProvider> cashRegisterProvider_;
     std::unique_ptr<DepenseProvider> depenseProvider_;
     std::unique_ptr<TresorProvider> tresorProvider_;
+    std::unique_ptr<ClientProvider> clientProvider_;
+    std::unique_ptr<FournisseurProvider> fournisseurProvider_;
 };

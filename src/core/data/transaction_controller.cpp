@@ -189,6 +189,7 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.9.9"), QStringLiteral("assets/data/migrate_2.9.8_to_2.9.9.sql")},
         {QStringLiteral("2.10.1"), QStringLiteral("assets/data/migrate_2.10.0_to_2.10.1.sql")},
         {QStringLiteral("2.10.2"), QStringLiteral("assets/data/migrate_2.10.1_to_2.10.2.sql")},
+        {QStringLiteral("2.10.3"), QStringLiteral("assets/data/migrate_2.10.2_to_2.10.3.sql")},
     };
 }
 
@@ -249,6 +250,9 @@ bool TransactionController::migrationNeedsRepair(PgConnection& session, const QS
         return !columnTypeIs(session, products, QStringLiteral("min_stock_alert"))
                || !columnTypeIs(session, QStringLiteral("product_variants"), QStringLiteral("stock_quantity"))
                || !columnTypeIs(session, QStringLiteral("collisage_levels"), QStringLiteral("quantity_per_group"));
+    if (version == QLatin1String("2.10.3"))
+        return !tableExists(session, QStringLiteral("client_balance_adjustments"))
+               || !columnExists(session, QStringLiteral("fournisseur_transactions"), QStringLiteral("signed_amount"));
     return false;  // 2.8.1 and any other version: never again
 }
 
