@@ -16,6 +16,19 @@ PosClient PosClient::fromMap(const QVariantMap& row)
     return client;
 }
 
+PosClient PosClient::fromClient(const Client& c)
+{
+    PosClient client;
+    client.id = c.id;
+    client.name = c.name;
+    client.phone = c.phone;
+    client.discount = c.discount;
+    client.isPercentageDiscount = c.isPercentageDiscount;
+    client.debt = c.debt;
+    client.prepaidBalance = c.prepaidBalance;
+    return client;
+}
+
 QVariantMap PosClient::toMap() const
 {
     return {{QStringLiteral("id"), id},

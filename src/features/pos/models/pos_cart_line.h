@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/client.h"
 #include "features/product/models/product.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ public:
 
     // From a "clients" row; missing numbers read 0.
     static PosClient fromMap(const QVariantMap& row);
+    static PosClient fromClient(const Client& client);
     QVariantMap toMap() const;
     PosClient copyWith(std::optional<double> debt, std::optional<double> prepaidBalance) const;
 

@@ -153,6 +153,7 @@ void PosTerminalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const int kind = index.data(PosTerminalListModel::KindRole).toInt();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
+    p->setLayoutDirection(option.direction);
     if (kind == PosTerminalListModel::Heading) {
         QFont f = option.font;
         f.setBold(true);

@@ -6,6 +6,7 @@
 #include "core/utils/worker_task.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/cash/providers/cash_register_provider.h"
+#include "features/client/providers/client_provider.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/services/pos_barcode_scanner.h"
 #include "features/transaction/providers/transaction_provider.h"
@@ -56,6 +57,9 @@ PosScreen::PosScreen(QWidget* parent)
     const DepotProvider& depots = providers.depotProvider();
     const std::optional<Depot> depot = depots.currentDepot() ? depots.currentDepot() : depots.mainDepot();
     if (depot) state_->setCurrentDepotId(depot->id);
+    // A sale with a client changes his debt, balance or card: the list follows.
+    connect(state_.get(), &PosSaleProvider::checkoutFinished, this,
+            [] { AppProviders::instance().clientProvider().loadClients(); });
     // After the first frame: the warehouse's products and a waiting online order.
     QTimer::singleShot(0, this, [this] {
         state_->loadProductsForCurrentDepot();
@@ -344,8 +348,10 @@ void PosScreen::chooseClient()
     auto generation = std::make_shared<quint64>(0);
     const auto search = [this, model, clients, generation, alive = QPointer<QDialog>(dialog)](const QString& text) {
         const quint64 asked = ++*generation;
-        state_->searchClients(text).then(quill::uiThread(), [=](const QList<PosClient>& found) {
+        ClientProvider::findClients(text).then(quill::uiThread(), [=](const QList<Client>& rows) {
             if (!alive || asked != *generation) return;
+            QList<PosClient> found;
+            for (const Client& row : rows) found << PosClient::fromClient(row);
             *clients = found;
             model->clear();
             for (const PosClient& c : found)
