@@ -45,7 +45,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
     static const QList<std::pair<QString, QString>> screens = {
         {QStringLiteral("/mobile-login"), QStringLiteral("MobileLoginScreen")},
         {QStringLiteral("/mobile-home"), QStringLiteral("MobileHomeScreen")},
-        {QStringLiteral("/pos"), QStringLiteral("POSScreen")},
         {QStringLiteral("/products-mobile"), QStringLiteral("ProductsListMobileScreen")},
         {QStringLiteral("/users"), QStringLiteral("HRDashboardScreen")},
         {QStringLiteral("/clients"), QStringLiteral("ClientListScreen")},
@@ -59,7 +58,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/transaction-history"), QStringLiteral("TransactionHistoryScreen")},
         {QStringLiteral("/achatVente"), QStringLiteral("AchatVenteDashboardScreen")},
         {QStringLiteral("/zakat"), QStringLiteral("ZakatCalculationScreen")},
-        {QStringLiteral("/posManagement"), QStringLiteral("PosManagementScreen")},
         {QStringLiteral("/services"), QStringLiteral("ServiceListScreen")},
         {QStringLiteral("/services-mobile"), QStringLiteral("ServiceListMobileScreen")},
         {QStringLiteral("/service-pos"), QStringLiteral("UnifiedPOSScreen")},

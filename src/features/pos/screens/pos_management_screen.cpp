@@ -153,6 +153,8 @@ void PosTerminalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const int kind = index.data(PosTerminalListModel::KindRole).toInt();
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
+    // Texts follow the card's direction: a leading alignment lands on the
+    // right in Arabic, and mixed texts keep their reading order.
     p->setLayoutDirection(option.direction);
     if (kind == PosTerminalListModel::Heading) {
         QFont f = option.font;
@@ -160,7 +162,7 @@ void PosTerminalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         f.setPointSizeF(f.pointSizeF() * 1.1);
         p->setFont(f);
         p->setPen(theme.onBackground);
-        p->drawText(option.rect.adjusted(16, 6, -16, 0), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        p->drawText(option.rect.adjusted(16, 6, -16, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data().toString());
         p->restore();
         return;
@@ -184,7 +186,7 @@ void PosTerminalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     ui::paintIcon(*p, server ? ui::Icon::dns : ui::Icon::computer, badge.adjusted(9, 9, -9, -9), accent);
 
     QRect text = card.adjusted(rtl ? 14 : 66, 12, rtl ? -66 : -14, 0);
-    const Qt::Alignment lead = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    const Qt::Alignment lead = Qt::AlignLeft | Qt::AlignTop;
     QFont bold = option.font;
     bold.setBold(true);
     p->setFont(bold);
@@ -225,7 +227,7 @@ void PosTerminalCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 
     if (server) {
         p->setPen(kGrey);
-        p->drawText(card.adjusted(14, 0, -14, -12), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom,
+        p->drawText(card.adjusted(14, 0, -14, -12), Qt::AlignLeft | Qt::AlignBottom,
                     t3("Le serveur héberge la base de données et ne peut pas être modifié ou désactivé depuis cet "
                        "écran.",
                        "The server hosts the database and cannot be edited or deactivated from this screen.",
