@@ -53,6 +53,15 @@ public:
     // supplier's debt and balance), cancels the projected document and
     // removes the rows, in one database transaction.
     void deleteTransaction(const Transaction& transaction);
+    // What of a sale can still come back: per product and packaging level,
+    // the quantity sold minus what the returns linked to it already took
+    // back. Keys are "<product id>:<level>".
+    QHash<QString, double> returnableQuantities(qint64 saleId);
+    // Stores a return linked to its sale (`originalTransactionId`) while no
+    // other till stores one for the same sale, and only when no line brings
+    // back more than returnableQuantities() leaves; otherwise nothing is
+    // stored and "Cannot return more than was sold: ..." is thrown.
+    qint64 addLinkedReturn(Transaction& transaction, const QList<TransactionItem>& items);
     // Saves the total, subtotal, amount paid and debt of the record.
     void updateTransactionDept(const Transaction& transaction);
 

@@ -18,6 +18,9 @@
 #include "features/auth/screens/login_screen.h"
 #include "features/home/screens/desktop_home_screen.h"
 #include "features/pos/screens/device_not_activated_screen.h"
+#include "features/pos/screens/pos_management_screen.h"
+#include "features/pos/screens/pos_screen.h"
+#include "core/constants/store_details.h"
 #include "ui/routing/app_route_observer.h"
 #include "ui/routing/current_terminal.h"
 #include "ui/routing/route_guard.h"
@@ -46,7 +49,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
     static const QList<std::pair<QString, QString>> screens = {
         {QStringLiteral("/mobile-login"), QStringLiteral("MobileLoginScreen")},
         {QStringLiteral("/mobile-home"), QStringLiteral("MobileHomeScreen")},
-        {QStringLiteral("/pos"), QStringLiteral("POSScreen")},
         {QStringLiteral("/products-mobile"), QStringLiteral("ProductsListMobileScreen")},
         {QStringLiteral("/users"), QStringLiteral("HRDashboardScreen")},
         {QStringLiteral("/inventory"), QStringLiteral("InventoryTrackingScreen")},
@@ -55,7 +57,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/barcodes"), QStringLiteral("BarcodesScreen")},
         {QStringLiteral("/achatVente"), QStringLiteral("AchatVenteDashboardScreen")},
         {QStringLiteral("/zakat"), QStringLiteral("ZakatCalculationScreen")},
-        {QStringLiteral("/posManagement"), QStringLiteral("PosManagementScreen")},
         {QStringLiteral("/services"), QStringLiteral("ServiceListScreen")},
         {QStringLiteral("/services-mobile"), QStringLiteral("ServiceListMobileScreen")},
         {QStringLiteral("/service-pos"), QStringLiteral("UnifiedPOSScreen")},
@@ -96,6 +97,13 @@ const QList<std::pair<QString, Builder>>& builtScreens()
              return screen;
          }},
         {QStringLiteral("/depots"), [](MyApp&, const QVariant&) -> QWidget* { return new DepotManagementScreen; }},
+        {QStringLiteral("/posManagement"),
+         [](MyApp&, const QVariant&) -> QWidget* {
+             AppProviders& providers = AppProviders::instance();
+             return new PosManagementScreen(providers.posProvider(), providers.depotProvider(), providers.userProvider(),
+                                            StoreDetails::current().posSharedCashier);
+         }},
+        {QStringLiteral("/pos"), [](MyApp&, const QVariant&) -> QWidget* { return new PosScreen; }},
         {QStringLiteral("/production"), [](MyApp&, const QVariant&) -> QWidget* { return new ProductionScreen; }},
         {QStringLiteral("/cash"), [](MyApp&, const QVariant&) -> QWidget* { return new CashRegisterScreen; }},
         {QStringLiteral("/tresor_management"), [](MyApp&, const QVariant&) -> QWidget* { return new TresorManagementScreen; }},

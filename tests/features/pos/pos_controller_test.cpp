@@ -1,3 +1,4 @@
+#include "core/l10n/app_localizations.h"
 #include "core/database/database_helper.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "features/pos/providers/pos_provider.h"
@@ -258,4 +259,123 @@ TEST_F(PosControllerTest, LoginsKeepOneOpenSessionPerTerminal)
     EXPECT_TRUE(openSessions().isEmpty());
     EXPECT_FALSE(controller.getPosTerminalById(pos)->currentUserId.has_value());
     EXPECT_EQ(c->execute("SELECT COUNT(*) FROM pos_terminal_sessions WHERE logout_at IS NOT NULL").scalar().toInt(), 2);
+}
+
+TEST_F(PosControllerTest, AdministratorEditsSwitchesAndReadsTheLoginHistory)
+{
+    auto c = connection();
+    const qint64 server = insertTerminal(*c, "SERVER-PC", "192.168.1.2", true, true, "2024-01-01");
+    const qint64 till = insertTerminal(*c, "CAISSE-2", "192.168.1.3", true, false, "2024-02-01");
+    const qint64 depot = c->execute("INSERT INTO depots (name) VALUES ('Annexe') RETURNING id").scalar().toLongLong();
+    PosController controller;
+
+    PosTerminal edited = *controller.getPosTerminalById(till);
+    PosTerminalChanges changes;
+    changes.posName = "   ";
+    changes.ipAddress = "192.168.1.30";
+    changes.depotId = depot;
+    controller.updatePosTerminal(edited.copyWith(changes));
+    const PosTerminal stored = *controller.getPosTerminalById(till);
+    EXPECT_EQ(stored.posName, "CAISSE-2");  // a blank name stores the machine name
+    EXPECT_EQ(stored.ipAddress, "192.168.1.30");
+    EXPECT_EQ(stored.depotId, depot);
+    EXPECT_FALSE(stored.lastActiveAt.has_value());
+
+    changes = {};
+    changes.ipAddress = "300.1.1.1";
+    EXPECT_THROW(controller.updatePosTerminal(stored.copyWith(changes)), std::invalid_argument);
+    changes.ipAddress = "192.168.1.2";  // the server's
+    try {
+        controller.updatePosTerminal(stored.copyWith(changes));
+        FAIL() << "a taken address was stored";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString(error.what()).startsWith("Failed to update POS terminal: "));
+        EXPECT_TRUE(QString(error.what()).contains("duplicate key value"));
+    }
+
+    controller.togglePosActivation(till, false);
+    EXPECT_FALSE(controller.getPosTerminalById(till)->isActive);
+    for (bool wanted : {false, true}) {
+        try {
+            controller.togglePosActivation(server, wanted);
+            FAIL() << "the server was switched";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Cannot deactivate the server terminal");
+        }
+    }
+    EXPECT_TRUE(controller.getPosTerminalById(server)->isActive);
+    controller.togglePosActivation(987654, false);  // no row: no error
+
+    const qint64 user = c->execute("INSERT INTO utilisateurs (username, password_hash) VALUES ('amina', 'x') "
+                                   "RETURNING id").scalar().toLongLong();
+    c->execute("INSERT INTO pos_terminal_sessions (pos_id, user_id, login_at, logout_at) "
+               "SELECT @pos, @user, TIMESTAMP '2026-01-01' + n * INTERVAL '1 hour', "
+               "TIMESTAMP '2026-01-01' + n * INTERVAL '1 hour' + INTERVAL '5 minutes' FROM generate_series(1, 60) n",
+               {{"pos", till}, {"user", user}});
+    const QList<PosTerminalSession> sessions = controller.getSessionHistory(till);
+    ASSERT_EQ(sessions.size(), 50);
+    EXPECT_EQ(sessions.first().loginAt, QDateTime(QDate(2026, 1, 3), QTime(12, 0)));
+    EXPECT_EQ(sessions.first().username, "amina");
+    EXPECT_TRUE(sessions.last().loginAt < sessions.first().loginAt);
+    EXPECT_TRUE(controller.getSessionHistory(server).isEmpty());
+}
+
+TEST_F(PosControllerTest, HolderMapsRefusalsToTheActiveLanguageAndReloadsTheWholeList)
+{
+    auto c = connection();
+    const qint64 server = insertTerminal(*c, "SERVER-PC", "192.168.1.2", true, true, "2024-01-01");
+    const qint64 till = insertTerminal(*c, "CAISSE-2", "192.168.1.3", true, false, "2024-02-01");
+    PosProvider provider;
+    QObject view;
+    QStringList shown;
+    QObject::connect(&provider, &PosProvider::message, &view,
+                     [&](QObject* context, const QString& text, bool) { if (context == &view) shown << text; });
+    const auto settle = [](QFuture<void> f) {
+        EXPECT_TRUE(waitFor([&] { return f.isFinished(); }, 5000));
+        try {
+            f.waitForFinished();
+        } catch (const std::exception& error) {
+            return QString(error.what());
+        }
+        return QString();
+    };
+    settle(provider.loadPosTerminals("CAISSE"));
+    ASSERT_EQ(provider.posTerminals().size(), 1);
+
+    struct Case
+    {
+        const char* language;
+        const char* address;
+        const char* shown;
+    };
+    for (const Case& k : {Case{"fr", "300.1.1.1", "Format d'adresse IP invalide"},
+                          Case{"en", "192.168.1.2", "IP address already in use"},
+                          Case{"ar", "", "تنسيق عنوان IP غير صحيح"}}) {
+        AppLocalizations::setActive(k.language);
+        PosTerminalChanges changes;
+        changes.ipAddress = k.address;
+        EXPECT_FALSE(settle(provider.updatePosTerminal(provider.posTerminals().first().copyWith(changes), &view)).isEmpty());
+        EXPECT_EQ(provider.error(), k.shown);
+        EXPECT_EQ(shown.last(), k.shown);
+        EXPECT_FALSE(provider.isLoading());
+    }
+    AppLocalizations::setActive("fr");
+    EXPECT_FALSE(settle(provider.togglePosActivation(server, false, &view)).isEmpty());
+    EXPECT_EQ(shown.last(), "Une erreur s'est produite");
+    EXPECT_EQ(PosProvider::mapErrorToMessage("Invalid IP address: x", false), "An error occurred");
+
+    EXPECT_TRUE(settle(provider.togglePosActivation(till, false, &view)).isEmpty());
+    EXPECT_EQ(shown.last(), "Terminal POS désactivé avec succès");
+    EXPECT_EQ(provider.posTerminals().size(), 2);  // the filter is dropped
+    EXPECT_FALSE(provider.posTerminals().last().isActive);
+    AppLocalizations::setActive("en");
+
+    QFuture<void> named = provider.setMachineName(till);
+    EXPECT_TRUE(settle(named).isEmpty());
+    EXPECT_EQ(provider.machineName(), "CAISSE-2");
+    EXPECT_FALSE(settle(provider.setMachineName(424242)).isEmpty());
+    EXPECT_EQ(provider.machineName(), "CAISSE-2");
+    QFuture<QList<PosTerminalSession>> history = provider.loadSessionHistory(till);
+    EXPECT_TRUE(waitFor([&] { return history.isFinished(); }, 5000));
+    EXPECT_TRUE(history.result().isEmpty());
 }

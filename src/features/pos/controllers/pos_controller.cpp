@@ -235,6 +235,52 @@ void PosController::touchLastActive(qint64 id)
                              {{QStringLiteral("now"), QDateTime::currentDateTime()}, {QStringLiteral("id"), id}});
 }
 
+void PosController::updatePosTerminal(const PosTerminal& terminal)
+{
+    ensureSchema();
+    checkAddress(terminal.ipAddress);
+    try {
+        getConnection()->execute(
+            QStringLiteral("UPDATE pos_terminals SET ip_address = @ip, pos_name = @name, depot_id = @depot::int, "
+                           "is_active = @active, last_active_at = @lastActive::timestamp WHERE id = @id"),
+            {{QStringLiteral("ip"), terminal.ipAddress},
+             {QStringLiteral("name"), storedName(terminal)},
+             {QStringLiteral("depot"), optionalValue(terminal.depotId)},
+             {QStringLiteral("active"), terminal.isActive},
+             {QStringLiteral("lastActive"),
+              terminal.lastActiveAt ? QVariant(*terminal.lastActiveAt) : QVariant()},
+             {QStringLiteral("id"), terminal.id}});
+    } catch (const std::exception& error) {
+        console(QStringLiteral("Error updating POS terminal: ") + errorText(error));
+        throw std::runtime_error("Failed to update POS terminal: " + std::string(error.what()));
+    }
+}
+
+void PosController::togglePosActivation(qint64 id, bool isActive)
+{
+    const std::optional<PosTerminal> terminal = getPosTerminalById(id);
+    if (terminal && terminal->isServer) throw std::runtime_error("Cannot deactivate the server terminal");
+    try {
+        getConnection()->execute(QStringLiteral("UPDATE pos_terminals SET is_active = @active WHERE id = @id"),
+                                 {{QStringLiteral("active"), isActive}, {QStringLiteral("id"), id}});
+    } catch (const std::exception& error) {
+        console(QStringLiteral("Error toggling POS activation: ") + errorText(error));
+        throw std::runtime_error("Failed to toggle POS activation: " + std::string(error.what()));
+    }
+}
+
+QList<PosTerminalSession> PosController::getSessionHistory(qint64 posId)
+{
+    ensureSchema();
+    const QueryResult result = getConnection()->execute(
+        QStringLiteral("SELECT s.*, u.username FROM pos_terminal_sessions s JOIN utilisateurs u ON u.id = s.user_id "
+                       "WHERE s.pos_id = @pos ORDER BY s.login_at DESC, s.id DESC LIMIT 50"),
+        {{QStringLiteral("pos"), posId}});
+    QList<PosTerminalSession> sessions;
+    for (const QVariantMap& row : result.rows) sessions << PosTerminalSession::fromMap(row);
+    return sessions;
+}
+
 void PosController::recordLogin(qint64 posId, qint64 userId)
 {
     ensureSchema();

@@ -38,6 +38,16 @@ public:
     // (127.0.0.2, 127.0.0.3, ...) stands in for it.
     PosTerminal registerInactiveTerminal(const QString& machineName, const QString& ipAddress);
     void touchLastActive(qint64 id);
+    // The administrator's edit: address, name (a blank one stores the
+    // machine name), warehouse, active flag and last-active time. The
+    // machine name, the server flag, the current user and the creation time
+    // are never written here.
+    void updatePosTerminal(const PosTerminal& terminal);
+    // Switches a client terminal on or off; the server is refused either way.
+    // An id without a row changes nothing.
+    void togglePosActivation(qint64 id, bool isActive);
+    // The terminal's sessions with the user's name, newest first, at most 50.
+    QList<PosTerminalSession> getSessionHistory(qint64 posId);
     void recordLogin(qint64 posId, qint64 userId);
     void recordLogoutForUser(qint64 userId);
 

@@ -1,5 +1,6 @@
 #include "features/pos/providers/pos_provider.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/platform/windows_machine_identity.h"
 #include "core/services/error_logger.h"
 #include "core/utils/worker_task.h"
@@ -94,6 +95,93 @@ QFuture<void> PosProvider::recordLogin(qint64 terminalId, qint64 userId)
             ErrorLogger::logError(error, QStringLiteral("LoginScreen.recordLogin"));
         }
     });
+}
+
+QString PosProvider::mapErrorToMessage(const QString& error, bool withContext)
+{
+    if (!withContext) return QStringLiteral("An error occurred");
+    const AppLocalizations& l = AppLocalizations::of();
+    if (error.contains(QLatin1String("Invalid IP address")))
+        return l.text(QStringLiteral("Format d'adresse IP invalide"), QStringLiteral("Invalid IP address format"),
+                      QStringLiteral("تنسيق عنوان IP غير صحيح"));
+    if (error.contains(QLatin1String("Windows machine name cannot be empty")))
+        return l.text(QStringLiteral("Le nom de la machine Windows ne peut pas être vide"),
+                      QStringLiteral("Windows machine name cannot be empty"),
+                      QStringLiteral("اسم جهاز ويندوز لا يمكن أن يكون فارغًا"));
+    if (error.contains(QLatin1String("duplicate key value")))
+        return l.text(QStringLiteral("Adresse IP déjà utilisée"), QStringLiteral("IP address already in use"),
+                      QStringLiteral("عنوان IP مستخدم بالفعل"));
+    return l.text(QStringLiteral("Une erreur s'est produite"), QStringLiteral("An error occurred"),
+                  QStringLiteral("حدث خطأ"));
+}
+
+QFuture<void> PosProvider::write(std::function<void()> work, const QString& success, QObject* context)
+{
+    isLoading_ = true;
+    error_.reset();
+    emit changed();
+    QPointer<QObject> view(context);
+    const bool withContext = context != nullptr;
+    return quill::runOnWorker(std::move(work))
+        .then(quill::uiThread(),
+              [this, alive = QPointer<QObject>(this), view, success] {
+                  if (!alive) throw quill::Gone();
+                  if (view) emit message(view, success, true);
+                  // The whole list again: a filter the screen had applied
+                  // is dropped until its next search change.
+                  return reload(QString()).then([](bool) {});
+              })
+        .unwrap()
+        .onFailed(quill::uiThread(), [this, alive = QPointer<QObject>(this), view, withContext](
+                                         const std::exception& failure) {
+            if (!alive) throw quill::Gone();
+            if (dynamic_cast<const quill::Gone*>(&failure)) throw;
+            error_ = mapErrorToMessage(QString::fromUtf8(failure.what()), withContext);
+            isLoading_ = false;
+            if (view) emit message(view, *error_, false);
+            emit changed();
+            throw;
+        });
+}
+
+QFuture<void> PosProvider::updatePosTerminal(const PosTerminal& terminal, QObject* context)
+{
+    const QString success = AppLocalizations::of().text(QStringLiteral("Terminal POS mis à jour avec succès"),
+                                                         QStringLiteral("POS terminal updated successfully"),
+                                                         QStringLiteral("تم تحديث نقطة البيع بنجاح"));
+    return write([terminal] { PosController().updatePosTerminal(terminal); }, success, context);
+}
+
+QFuture<void> PosProvider::togglePosActivation(qint64 id, bool isActive, QObject* context)
+{
+    const AppLocalizations& l = AppLocalizations::of();
+    const QString success = isActive ? l.text(QStringLiteral("Terminal POS activé avec succès"),
+                                              QStringLiteral("POS terminal activated successfully"),
+                                              QStringLiteral("تم تفعيل نقطة البيع بنجاح"))
+                                     : l.text(QStringLiteral("Terminal POS désactivé avec succès"),
+                                              QStringLiteral("POS terminal deactivated successfully"),
+                                              QStringLiteral("تم تعطيل نقطة البيع بنجاح"));
+    return write([id, isActive] { PosController().togglePosActivation(id, isActive); }, success, context);
+}
+
+QFuture<QList<PosTerminalSession>> PosProvider::loadSessionHistory(qint64 posId)
+{
+    return quill::runOnWorker([posId] { return PosController().getSessionHistory(posId); });
+}
+
+QFuture<void> PosProvider::setMachineName(std::optional<qint64> selectedPosId)
+{
+    return quill::runOnWorker([selectedPosId] {
+               const QList<PosTerminal> terminals = PosController().getAllPosTerminals();
+               for (const PosTerminal& terminal : terminals)
+                   if (selectedPosId && terminal.id == *selectedPosId) return terminal.displayName();
+               throw std::runtime_error("Bad state: No element");
+           })
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](const QString& name) {
+            if (!alive) throw quill::Gone();
+            machineName_ = name;
+            emit changed();
+        });
 }
 
 void PosProvider::dispose()

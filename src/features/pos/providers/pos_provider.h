@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The state of the point-of-sale terminals for the whole application: the
@@ -24,6 +25,8 @@ public:
     const QList<PosTerminal>& posTerminals() const { return posTerminals_; }
     bool isLoading() const { return isLoading_; }
     const std::optional<QString>& error() const { return error_; }
+    // The display name of the terminal this PC works as ("" until set).
+    const QString& machineName() const { return machineName_; }
 
     // Never fails: a failure keeps the previous list and sets error(). The
     // future ends once the answer is applied (or superseded).
@@ -43,6 +46,24 @@ public:
                                                          const QString& environmentName,
                                                          const QString& hardwareName);
 
+    // The administrator's edit and switch: the registry's write, then the
+    // whole list again (no search). The outcome goes out through message()
+    // for `context` while it lives (its view shows it in a message bar); a
+    // failure keeps its mapped message in error() and fails the future with
+    // the registry's exception.
+    QFuture<void> updatePosTerminal(const PosTerminal& terminal, QObject* context);
+    QFuture<void> togglePosActivation(qint64 id, bool isActive, QObject* context);
+    // The terminal's sessions, newest first (at most 50); touches no field.
+    QFuture<QList<PosTerminalSession>> loadSessionHistory(qint64 posId);
+    // machineName() = the display name of the terminal the cash register
+    // selected for this PC. Fails, keeping the old name, when no terminal
+    // has that id (or none is selected).
+    QFuture<void> setMachineName(std::optional<qint64> selectedPosId);
+
+    // The short message of a registry failure: with a context in the active
+    // language, without one always "An error occurred".
+    static QString mapErrorToMessage(const QString& error, bool withContext);
+
     // Opens the user's session on the terminal beside the event loop; a
     // failure is logged and does not stop the login.
     QFuture<void> recordLogin(qint64 terminalId, qint64 userId);
@@ -52,15 +73,18 @@ public:
 
 signals:
     void changed();
+    void message(QObject* context, const QString& text, bool success);
 
 private:
     struct Load;
     QFuture<bool> reload(const QString& searchQuery);
+    QFuture<void> write(std::function<void()> work, const QString& success, QObject* context);
 
     PosController controller_;
     QList<PosTerminal> posTerminals_;
     bool isLoading_ = false;
     std::optional<QString> error_;
     std::optional<PosTerminal> deviceTerminal_;
+    QString machineName_;
     quint64 loadTicket_ = 0;
 };

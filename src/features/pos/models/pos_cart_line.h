@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/models/client.h"
+#include "features/product/models/product.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+// The store's client as the till needs it: who pays and what he owes or
+// holds on the store card.
+class PosClient
+{
+public:
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> phone;
+    double discount = 0;  // 0 = none
+    bool isPercentageDiscount = false;
+    double debt = 0;
+    double prepaidBalance = 0;
+
+    // From a "clients" row; missing numbers read 0.
+    static PosClient fromMap(const QVariantMap& row);
+    static PosClient fromClient(const Client& client);
+    QVariantMap toMap() const;
+    PosClient copyWith(std::optional<double> debt, std::optional<double> prepaidBalance) const;
+
+    bool operator==(const PosClient&) const = default;
+};
+
+// One line of a sale window's cart. `quantity` counts units of the line's
+// packaging level (or the weight of a weighed product), `unitPrice` is the
+// price of one such unit before the line's own discount.
+class PosCartLine
+{
+public:
+    Product product;
+    double quantity = 1;
+    double unitPrice = 0;
+    double total = 0;  // quantity x the discounted unit price
+    int level = 0;
+    QString unitName;
+    QString barcode;
+    qint64 variantId = 0;  // 0 = none
+    QString priceType = QStringLiteral("selling");
+    double customPrice = 0;
+    bool isDiscountApplied = false;
+    double customDiscountPercentage = 0;
+    double customDiscountAmount = 0;  // per unit, in money
+    std::optional<qint64> depotId;
+    bool weighed = false;  // made by the weight-or-price dialog
+
+    // The unit price after the line discount: the percentage wins over the
+    // amount; never below 0 here (a larger discount is refused when set).
+    double discountedUnitPrice() const;
+    // What the line adds to the sale: quantity x discounted unit price.
+    double lineTotal() const { return quantity * discountedUnitPrice(); }
+    // Brings `total` in line with quantity, price and discount.
+    void refreshTotal() { total = lineTotal(); }
+
+    static PosCartLine fromMap(const QVariantMap& map);
+    // The keys of the shared cart line ("product", "quantity", "unitPrice",
+    // "total", "level", ...); a weighed line carries only its nine keys.
+    QVariantMap toMap() const;
+    PosCartLine copyWith(std::optional<double> quantity, std::optional<double> unitPrice) const;
+};
