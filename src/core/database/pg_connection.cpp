@@ -448,10 +448,6 @@ bool PgConnection::isDeferrable(const QString& sql)
     return savepoint.match(sql.trimmed()).hasMatch();
 }
 
-namespace {
-
-}  // namespace
-
 bool PgConnection::connectionLost() const
 {
     return conn_ && PQstatus(conn_) == CONNECTION_BAD;
@@ -548,6 +544,8 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
             // A statement prepared before a change of the tables it reads may
             // no longer fit them; outside a transaction it is prepared anew.
             if (!prepared || insideTransaction || error.sqlState() != QLatin1String("0A000")) throw;
+            // The BEGIN sent with it opened a transaction the failure spoilt.
+            if (beginPending && serverInTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
             restoreDeferred();
             return run(text, bound, timeoutMs, prepared);
         }
