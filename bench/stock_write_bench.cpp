@@ -65,16 +65,24 @@ int main(int argc, char** argv)
         bench::reportRatio(QStringLiteral("write_") + op, oursMs, bareMs);
     };
 
+    // The bare side of each figure is the one statement a hand-written
+    // client would send for the same change with the same integrity: the
+    // product row locked before its warehouse rows, the totals' trigger
+    // left on, the history and transfer rows written, prepared like ours.
     compare(QStringLiteral("add"),
             [&](int n) { Product p = sampleProduct(n + 1000); controller.addProduct(p, mainDepot); },
             [&](int n) {
-                bare->execute(QStringLiteral(
-                                  "INSERT INTO products (sku, name, description, barcode, category_id, "
-                                  "purchase_price, selling_price, stock_quantity) VALUES (@sku, @name, '', @barcode, 1, "
-                                  "80, 100, 10) RETURNING id"),
-                              {{QStringLiteral("sku"), QStringLiteral("BARE-%1").arg(n)},
-                               {QStringLiteral("name"), QStringLiteral("Bare %1").arg(n)},
-                               {QStringLiteral("barcode"), QStringLiteral("880%1").arg(n)}});
+                bare->executePrepared(QStringLiteral(
+                                          "WITH owner AS (INSERT INTO products (sku, name, description, barcode, "
+                                          "category_id, purchase_price, selling_price, stock_quantity, creation_date, "
+                                          "last_update) VALUES (@sku, @name, '', @barcode, 1, 80, 100, 0, now(), now()) "
+                                          "RETURNING id) "
+                                          "INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+                                          "SELECT id, @depot, 10 FROM owner RETURNING product_id"),
+                                      {{QStringLiteral("sku"), QStringLiteral("BARE-%1").arg(n)},
+                                       {QStringLiteral("name"), QStringLiteral("Bare %1").arg(n)},
+                                       {QStringLiteral("barcode"), QStringLiteral("880%1").arg(n)},
+                                       {QStringLiteral("depot"), mainDepot}});
             });
 
     compare(QStringLiteral("update"),
@@ -88,21 +96,44 @@ int main(int argc, char** argv)
                 controller.updateProduct(scope, p);
             },
             [&](int n) {
-                bare->execute(QStringLiteral("UPDATE products SET name = @name, selling_price = @price, "
-                                             "last_update = now() WHERE id = @id"),
-                              {{QStringLiteral("name"), QStringLiteral("Bare %1").arg(n)},
-                               {QStringLiteral("price"), 100.0 + n},
-                               {QStringLiteral("id"), productOf(n + 2, 2)}});
+                // The row rewritten and its packaging levels replaced by the
+                // ones given, as an edit of the product form does.
+                bare->executePrepared(
+                    QStringLiteral("WITH updated AS (UPDATE products SET sku = @sku, name = @name, barcode = @barcode, "
+                                   "description = '', category_id = 1, purchase_price = 80, selling_price = @price, "
+                                   "last_update = now() WHERE id = @id RETURNING id), "
+                                   "gone AS (DELETE FROM collisage_levels WHERE product_id = @id), "
+                                   "levels AS (INSERT INTO collisage_levels (product_id, level, group_name, unit_type, "
+                                   "quantity_per_group) SELECT id, 1, 'Box', 'box', 6 FROM updated) "
+                                   "SELECT id FROM updated"),
+                    {{QStringLiteral("sku"), QStringLiteral("BARE-U-%1").arg(n)},
+                     {QStringLiteral("name"), QStringLiteral("Bare %1").arg(n)},
+                     {QStringLiteral("barcode"), QStringLiteral("881%1").arg(n)},
+                     {QStringLiteral("price"), 100.0 + n},
+                     {QStringLiteral("id"), productOf(n + 2, 2)}});
             });
 
     compare(QStringLiteral("set_quantity"),
             [&](int n) { controller.setDepotStock(scope, productOf(n + 2, 3), mainDepot, 50 + n, 1); },
             [&](int n) {
-                bare->execute(QStringLiteral("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                                             "VALUES (@p, @d, @q) ON CONFLICT (product_id, depot_id) "
-                                             "DO UPDATE SET quantity = EXCLUDED.quantity"),
-                              {{QStringLiteral("p"), productOf(n + 2, 4)}, {QStringLiteral("d"), mainDepot},
-                               {QStringLiteral("q"), 300.0 + n}});
+                // Product row, then the warehouse row; the quantity counted
+                // in level 1; the change from the former stock recorded.
+                bare->executePrepared(
+                    QStringLiteral("WITH p AS (SELECT id FROM products WHERE id = @p FOR NO KEY UPDATE), "
+                                   "before AS (SELECT quantity FROM product_depot_stock WHERE product_id = @p "
+                                   "AND depot_id = @d AND EXISTS (SELECT 1 FROM p) FOR NO KEY UPDATE), "
+                                   "stock AS (INSERT INTO product_depot_stock AS s (product_id, depot_id, quantity) "
+                                   "SELECT p.id, @d, @q * COALESCE((SELECT quantity_per_group FROM collisage_levels "
+                                   "WHERE product_id = @p AND level = 1), 1) FROM p "
+                                   "WHERE (SELECT COUNT(*) FROM before) >= 0 "
+                                   "ON CONFLICT (product_id, depot_id) DO UPDATE SET quantity = EXCLUDED.quantity "
+                                   "RETURNING s.quantity) "
+                                   "INSERT INTO stock_history (product_id, change_type, quantity, change_date, "
+                                   "description, unit_level, depot_id) SELECT @p, 'adjustment', "
+                                   "stock.quantity - COALESCE((SELECT quantity FROM before), 0), now(), 'bare', 1, @d "
+                                   "FROM stock RETURNING id"),
+                    {{QStringLiteral("p"), productOf(n + 2, 4)}, {QStringLiteral("d"), mainDepot},
+                     {QStringLiteral("q"), 300.0 + n}});
             });
 
     compare(QStringLiteral("adjust"),
@@ -111,23 +142,47 @@ int main(int argc, char** argv)
                                        mainDepot, 2, 1);
             },
             [&](int n) {
-                bare->execute(QStringLiteral("UPDATE product_depot_stock SET quantity = quantity - @q "
-                                             "WHERE product_id = @p AND depot_id = @d RETURNING quantity"),
-                              {{QStringLiteral("p"), productOf(n + 2, 6)}, {QStringLiteral("d"), mainDepot},
-                               {QStringLiteral("q"), 12.0}});
+                // Product row first; a removal that would go below 0 writes
+                // nothing; the change recorded.
+                bare->executePrepared(
+                    QStringLiteral("WITH p AS (SELECT id FROM products WHERE id = @p FOR NO KEY UPDATE), "
+                                   "stock AS (UPDATE product_depot_stock s SET quantity = s.quantity - c.pieces "
+                                   "FROM (SELECT p.id, @q * COALESCE((SELECT quantity_per_group FROM collisage_levels "
+                                   "WHERE product_id = @p AND level = 1), 1) AS pieces FROM p) c "
+                                   "WHERE s.product_id = c.id AND s.depot_id = @d AND s.quantity - c.pieces >= 0 "
+                                   "RETURNING s.quantity, c.pieces) "
+                                   "INSERT INTO stock_history (product_id, change_type, quantity, unit_level, "
+                                   "description, depot_id, change_date) SELECT @p, 'adjustment_remove', -stock.pieces, "
+                                   "1, 'bare', @d, now() FROM stock RETURNING id"),
+                    {{QStringLiteral("p"), productOf(n + 2, 6)}, {QStringLiteral("d"), mainDepot},
+                     {QStringLiteral("q"), 2.0}});
             });
 
     compare(QStringLiteral("transfer"),
             [&](int n) { transfers.transferStock(scope, productOf(n + 2, 7), mainDepot, annexe, 1, 2, 1); },
             [&](int n) {
-                bare->execute(QStringLiteral(
-                                  "WITH source AS (UPDATE product_depot_stock SET quantity = quantity - @q "
-                                  "WHERE product_id = @p AND depot_id = @from AND quantity >= @q RETURNING quantity) "
-                                  "INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
-                                  "SELECT @p, @to, @q FROM source ON CONFLICT (product_id, depot_id) "
-                                  "DO UPDATE SET quantity = product_depot_stock.quantity + EXCLUDED.quantity"),
-                              {{QStringLiteral("p"), productOf(n + 2, 8)}, {QStringLiteral("from"), mainDepot},
-                               {QStringLiteral("to"), annexe}, {QStringLiteral("q"), 12.0}});
+                // Product row, then both warehouse rows in id order; the
+                // source gives only what it holds; the transfer and its two
+                // history rows recorded.
+                bare->executePrepared(
+                    QStringLiteral("WITH p AS (SELECT id FROM products WHERE id = @p FOR NO KEY UPDATE), "
+                                   "held AS (SELECT depot_id, quantity FROM product_depot_stock WHERE product_id = @p "
+                                   "AND depot_id IN (@from, @to) AND EXISTS (SELECT 1 FROM p) ORDER BY depot_id "
+                                   "FOR NO KEY UPDATE), "
+                                   "source AS (UPDATE product_depot_stock SET quantity = quantity - @q "
+                                   "WHERE product_id = @p AND depot_id = @from AND quantity >= @q "
+                                   "AND (SELECT COUNT(*) FROM held) > 0 RETURNING quantity), "
+                                   "target AS (INSERT INTO product_depot_stock AS s (product_id, depot_id, quantity) "
+                                   "SELECT @p, @to, @q FROM source ON CONFLICT (product_id, depot_id) "
+                                   "DO UPDATE SET quantity = s.quantity + EXCLUDED.quantity), "
+                                   "moved AS (INSERT INTO stock_transfers (from_depot_id, to_depot_id, product_id, "
+                                   "quantity, user_id, transfer_date) SELECT @from, @to, @p, @q, 1, now() FROM source) "
+                                   "INSERT INTO stock_history (product_id, change_type, quantity, change_date, "
+                                   "description, unit_level, depot_id) SELECT @p, 'transfer', v.sign * @q, now(), 'bare', 0, "
+                                   "v.depot FROM source, (VALUES (-1, @from::int8), (1, @to::int8)) AS v(sign, depot) "
+                                   "RETURNING id"),
+                    {{QStringLiteral("p"), productOf(n + 2, 8)}, {QStringLiteral("from"), mainDepot},
+                     {QStringLiteral("to"), annexe}, {QStringLiteral("q"), 12.0}});
             });
     return 0;
 }

@@ -1,8 +1,8 @@
 // Times storing a 20-line cash sale through TransactionController on a
 // catalogue of 100,000 products, against the bare statements the sale
-// amounts to (row, product locks, lines, stock, stock history, status and
-// the sales document) sent as one script in one round trip on a connection
-// of their own.
+// amounts to (row with its final status, product locks, lines, stock, stock
+// history and the sales document) sent as one script in one round trip on
+// a connection of their own.
 //
 //   bench: transaction_store <median> ms
 //   bench: transaction_store_bare <median> ms
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         bare->executeScript(
             QStringLiteral("BEGIN;"
                            "INSERT INTO transactions (date_time, total_amount, subtotal, discount, payment_method, status, "
-                           "amount_paid, debt, depot_id, transaction_type) VALUES (now(), 300, 300, 0, 'cash', 'pending', "
+                           "amount_paid, debt, depot_id, transaction_type) VALUES (now(), 300, 300, 0, 'cash', 'completed', "
                            "300, 0, %1, 'sale');"
                            "SELECT id FROM products WHERE id IN (%2) ORDER BY id FOR NO KEY UPDATE;"
                            "INSERT INTO transaction_items (transaction_id, product_id, depot_id, quantity, unit_price, "
@@ -80,7 +80,6 @@ int main(int argc, char** argv)
                            "RETURNING quantity;"
                            "INSERT INTO stock_history (product_id, change_type, quantity, unit_level, description, depot_id) "
                            "VALUES %4;"
-                           "UPDATE transactions SET status = 'completed' WHERE id = currval('transactions_id_seq');"
                            "INSERT INTO documents (document_type_id, document_number, document_date, due_date, party_type, "
                            "status, subtotal_ht, total_ttc, total_paid, payment_method, warehouse_id, legacy_transaction_id) "
                            "SELECT id, 'FV-2026-' || currval('transactions_id_seq'), now(), now() + interval '30 days', "

@@ -42,45 +42,6 @@ QVariantMap merged(QVariantMap into, const QVariantMap& more)
     return into;
 }
 
-// What the packaging conversion needs of a product.
-struct StockProduct
-{
-    bool weighed = false;
-    QVariantList factors;  // quantity_per_group of levels 1, 2, … in order
-};
-
-// Takes the products' rows, lowest id first, before any warehouse row: every
-// stock writer takes the product row first, so two tills selling the same
-// products queue instead of deadlocking. Products that do not exist are
-// left out.
-QHash<qint64, StockProduct> lockProducts(PgConnection& c, const QList<qint64>& ids)
-{
-    QHash<qint64, StockProduct> products;
-    if (ids.isEmpty()) return products;
-    QVariantList list;
-    for (qint64 id : ids) list << id;
-    const QueryResult rows = c.execute(
-        QStringLiteral("SELECT p.id, p.is_weighted, ARRAY(SELECT l.quantity_per_group FROM collisage_levels l "
-                       "WHERE l.product_id = p.id ORDER BY l.level) AS factors "
-                       "FROM products p WHERE p.id = ANY(@ids::int8[]) ORDER BY p.id FOR NO KEY UPDATE OF p"),
-        {{QStringLiteral("ids"), list}});
-    for (const QVariantMap& row : rows.rows) {
-        StockProduct p;
-        p.weighed = row.value(QStringLiteral("is_weighted")).toBool();
-        p.factors = row.value(QStringLiteral("factors")).toList();
-        products.insert(row.value(QStringLiteral("id")).toLongLong(), p);
-    }
-    return products;
-}
-
-struct StockMove
-{
-    qint64 productId = 0;
-    qint64 depotId = 0;
-    double change = 0;   // signed, base units
-    int unitLevel = 0;
-};
-
 }  // namespace
 
 qint64 TransactionController::addTransaction(Transaction& transaction, const QList<TransactionItem>& items,
@@ -134,162 +95,140 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
             }
             std::sort(productIds.begin(), productIds.end());
             productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
-            const QHash<qint64, StockProduct> products = lockProducts(c, productIds);
 
-            // The lines, each with the stock it moves in base units.
-            QList<StockMove> moves;
-            QVariantList stockChanges;
-            for (const TransactionItem& item : stored) {
-                if (!item.productId) {
-                    stockChanges << QVariant();
-                    continue;
-                }
-                const StockProduct p = products.value(*item.productId);
-                const double pieces = transactionvalues::basePieces(p.factors, item.unitLevel, item.quantity, p.weighed);
-                const double change = purchase ? pieces : -pieces;
-                moves << StockMove{*item.productId, *item.depotId, change, item.unitLevel};
-                stockChanges << change;
+            QString changeType = QStringLiteral("sale");
+            QString description = QStringLiteral("Sale transaction ID ");
+            if (purchase) {
+                changeType = QStringLiteral("purchase");
+                description = QStringLiteral("Purchase transaction ID ");
+            } else if (t.transactionType == QLatin1String("return")) {
+                changeType = QStringLiteral("retour");
+                description = QStringLiteral("Retour transaction ID ");
             }
-            qint64 id = 0;
-            {
-                QVariantList product, depot, service, quantity, unitPrice, total, level, returnedAt, returnedBy,
-                    appointment, technician, warranty, device, notes;
-                for (const TransactionItem& item : stored) {
-                    product << idOrNull(item.productId);
-                    depot << idOrNull(item.depotId);
-                    service << idOrNull(item.serviceId);
-                    quantity << item.quantity;
-                    unitPrice << item.unitPrice;
-                    total << item.totalPrice;
-                    level << item.unitLevel;
-                    returnedAt << dateOrNull(item.returnedDatetime);
-                    returnedBy << idOrNull(item.returnedBy);
-                    appointment << idOrNull(item.appointmentId);
-                    technician << idOrNull(item.technicianId);
-                    warranty << dateOrNull(item.warrantyExpiryDate);
-                    device << textOrNull(item.deviceInfo);
-                    notes << textOrNull(item.serviceNotes);
-                }
-                // The row and its lines in one statement.
-                const QueryResult ids = c.execute(
-                    QStringLiteral("WITH t AS (") + insertRow + QStringLiteral("), items AS (") +
+
+            QVariantList ids, product, depot, service, quantity, unitPrice, total, level, returnedAt, returnedBy,
+                appointment, technician, warranty, device, notes;
+            for (qint64 productId : productIds) ids << productId;
+            for (const TransactionItem& item : stored) {
+                product << idOrNull(item.productId);
+                depot << idOrNull(item.depotId);
+                service << idOrNull(item.serviceId);
+                quantity << item.quantity;
+                unitPrice << item.unitPrice;
+                total << item.totalPrice;
+                level << item.unitLevel;
+                returnedAt << dateOrNull(item.returnedDatetime);
+                returnedBy << idOrNull(item.returnedBy);
+                appointment << idOrNull(item.appointmentId);
+                technician << idOrNull(item.technicianId);
+                warranty << dateOrNull(item.warrantyExpiryDate);
+                device << textOrNull(item.deviceInfo);
+                notes << textOrNull(item.serviceNotes);
+            }
+
+            // The row, its lines, the stock of every line and its history in
+            // one statement. The lines' CTE waits for every product row,
+            // taken lowest id first before any warehouse row (every stock
+            // writer takes the product row first, so two tills selling the
+            // same products queue instead of deadlocking); it converts each
+            // quantity to base units under that lock (cumulative packaging
+            // factors, a weighed product as it is). Each warehouse row then
+            // takes one relative change, in (product, warehouse) order, and
+            // the totals' trigger follows it. A line whose warehouse has no
+            // row gets no history; the check below refuses it, and a stock
+            // below 0, and the rollback takes everything with it.
+            const QString stockWrite = purchase
+                ? QStringLiteral("stock AS (INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+                                 "SELECT product_id, depot_id, change FROM per_row ORDER BY product_id, depot_id "
+                                 "ON CONFLICT (product_id, depot_id) DO UPDATE SET quantity = "
+                                 "product_depot_stock.quantity + EXCLUDED.quantity "
+                                 "RETURNING product_id, depot_id, quantity), ")
+                : QStringLiteral("stock AS (UPDATE product_depot_stock s SET quantity = s.quantity + r.change "
+                                 "FROM per_row r WHERE s.product_id = r.product_id AND s.depot_id = r.depot_id "
+                                 "RETURNING s.product_id, s.depot_id, s.quantity), ");
+            QueryResult written;
+            try {
+                written = c.executePrepared(
                     QStringLiteral(
-                        "INSERT INTO transaction_items (transaction_id, product_id, depot_id, service_id, quantity, "
-                        "unit_price, total_price, unit_level, returned_datetime, returned_by, appointment_id, "
-                        "technician_id, warranty_expiry_date, device_info, service_notes, stock_change) "
-                        "SELECT (SELECT id FROM t), l.product_id, l.depot_id, l.service_id, l.quantity, l.unit_price, l.total_price, "
-                        "l.unit_level, l.returned_datetime, l.returned_by, l.appointment_id, l.technician_id, "
-                        "l.warranty_expiry_date, l.device_info, l.service_notes, l.stock_change FROM unnest(@product::int8[], @depot::int8[], @service::int8[], "
+                        "WITH locked AS (SELECT p.id, p.is_weighted FROM products p WHERE p.id = ANY(@ids::int8[]) "
+                        "ORDER BY p.id FOR NO KEY UPDATE OF p), "
+                        "t AS (") + insertRow + QStringLiteral("), "
+                        "l AS (SELECT u.*, CASE WHEN u.product_id IS NULL THEN NULL ELSE @sign::float8 * "
+                        "stock_pieces(u.product_id, COALESCE(k.is_weighted, false), u.unit_level, u.quantity) END "
+                        "AS stock_change FROM unnest(@product::int8[], @depot::int8[], @service::int8[], "
                         "@quantity::float8[], @unit_price::float8[], @total::float8[], @level::int4[], "
                         "@returned_at::timestamp[], @returned_by::int8[], @appointment::int8[], @technician::int8[], "
-                        "@warranty::timestamp[], @device::text[], @notes::text[], @stock_change::float8[]) "
-                        "WITH ORDINALITY AS l(product_id, depot_id, service_id, quantity, unit_price, total_price, "
+                        "@warranty::timestamp[], @device::text[], @notes::text[]) "
+                        "WITH ORDINALITY AS u(product_id, depot_id, service_id, quantity, unit_price, total_price, "
                         "unit_level, returned_datetime, returned_by, appointment_id, technician_id, "
-                        "warranty_expiry_date, device_info, service_notes, stock_change, n) ORDER BY l.n RETURNING id) "
-                        "SELECT (SELECT id FROM t) AS transaction_id, ARRAY(SELECT id FROM items ORDER BY id) AS item_ids"),
-                    merged(rowParams, {{QStringLiteral("product"), product},
+                        "warranty_expiry_date, device_info, service_notes, n) "
+                        "LEFT JOIN locked k ON k.id = u.product_id WHERE (SELECT COUNT(*) FROM locked) >= 0), "
+                        "items AS (INSERT INTO transaction_items (transaction_id, product_id, depot_id, service_id, "
+                        "quantity, unit_price, total_price, unit_level, returned_datetime, returned_by, appointment_id, "
+                        "technician_id, warranty_expiry_date, device_info, service_notes, stock_change) "
+                        "SELECT (SELECT id FROM t), l.product_id, l.depot_id, l.service_id, l.quantity, l.unit_price, "
+                        "l.total_price, l.unit_level, l.returned_datetime, l.returned_by, l.appointment_id, "
+                        "l.technician_id, l.warranty_expiry_date, l.device_info, l.service_notes, l.stock_change "
+                        "FROM l ORDER BY l.n RETURNING id), "
+                        "per_row AS (SELECT product_id, depot_id, SUM(stock_change) AS change FROM l "
+                        "WHERE product_id IS NOT NULL GROUP BY product_id, depot_id), ")
+                        + stockWrite
+                        + QStringLiteral(
+                            "history AS (INSERT INTO stock_history (product_id, change_type, quantity, unit_level, "
+                            "description, depot_id) SELECT l.product_id, @change_type, abs(l.stock_change), l.unit_level, "
+                            "@description || (SELECT id FROM t), l.depot_id FROM l WHERE l.product_id IS NOT NULL "
+                            "AND EXISTS (SELECT 1 FROM stock WHERE stock.product_id = l.product_id "
+                            "AND stock.depot_id = l.depot_id) ORDER BY l.n) "
+                            "SELECT (SELECT id FROM t) AS transaction_id, ARRAY(SELECT id FROM items ORDER BY id) "
+                            "AS item_ids, ARRAY(SELECT product_id FROM stock) AS stock_products, "
+                            "ARRAY(SELECT depot_id FROM stock) AS stock_depots, "
+                            "ARRAY(SELECT quantity FROM stock) AS stock_quantities"),
+                    merged(rowParams, {{QStringLiteral("ids"), ids}, {QStringLiteral("sign"), purchase ? 1.0 : -1.0},
+                     {QStringLiteral("product"), product},
                      {QStringLiteral("depot"), depot}, {QStringLiteral("service"), service},
                      {QStringLiteral("quantity"), quantity}, {QStringLiteral("unit_price"), unitPrice},
                      {QStringLiteral("total"), total}, {QStringLiteral("level"), level},
                      {QStringLiteral("returned_at"), returnedAt}, {QStringLiteral("returned_by"), returnedBy},
                      {QStringLiteral("appointment"), appointment}, {QStringLiteral("technician"), technician},
                      {QStringLiteral("warranty"), warranty}, {QStringLiteral("device"), device},
-                     {QStringLiteral("notes"), notes}, {QStringLiteral("stock_change"), stockChanges}}));
-                id = ids.first().value(QStringLiteral("transaction_id")).toLongLong();
-                QList<qint64> newIds;
-                for (const QVariant& itemId : ids.first().value(QStringLiteral("item_ids")).toList())
-                    newIds << itemId.toLongLong();
-                if (newIds.size() != stored.size()) fail(QStringLiteral("The transaction lines were not all stored"));
-                // Serial ids grow in insertion order, which is the lines' order.
-                std::sort(newIds.begin(), newIds.end());
-                for (qsizetype n = 0; n < stored.size(); ++n) {
-                    stored[n].id = newIds.at(n);
-                    stored[n].transactionId = id;
-                }
+                     {QStringLiteral("notes"), notes}, {QStringLiteral("change_type"), changeType},
+                     {QStringLiteral("description"), description}}));
+            } catch (const std::exception& e) {
+                console(QStringLiteral("Stock history insertion error: ") + QString::fromUtf8(e.what()));
+                throw;
+            }
+            const QVariantMap outcome = written.first();
+            const qint64 id = outcome.value(QStringLiteral("transaction_id")).toLongLong();
+            QList<qint64> newIds;
+            for (const QVariant& itemId : outcome.value(QStringLiteral("item_ids")).toList())
+                newIds << itemId.toLongLong();
+            if (newIds.size() != stored.size()) fail(QStringLiteral("The transaction lines were not all stored"));
+            // Serial ids grow in insertion order, which is the lines' order.
+            std::sort(newIds.begin(), newIds.end());
+            for (qsizetype n = 0; n < stored.size(); ++n) {
+                stored[n].id = newIds.at(n);
+                stored[n].transactionId = id;
             }
 
-            if (!moves.isEmpty()) {
-                // One relative change per warehouse row, in (product, warehouse)
-                // order; the totals' trigger follows each row.
-                QString changeType = QStringLiteral("sale");
-                QString description = QStringLiteral("Sale transaction ID %1").arg(id);
-                if (purchase) {
-                    changeType = QStringLiteral("purchase");
-                    description = QStringLiteral("Purchase transaction ID %1").arg(id);
-                } else if (t.transactionType == QLatin1String("return")) {
-                    changeType = QStringLiteral("retour");
-                    description = QStringLiteral("Retour transaction ID %1").arg(id);
-                }
-                // One relative change per warehouse row, in (product, warehouse)
-                // order, and one history row per line, in one statement; the
-                // totals' trigger follows each warehouse row. A refused change
-                // below rolls the history back with everything else.
-                QVariantList product, depot, change, quantity, level;
-                for (const StockMove& m : moves) {
-                    product << m.productId;
-                    depot << m.depotId;
-                    change << m.change;
-                    quantity << std::abs(m.change);
-                    level << m.unitLevel;
-                }
-                const QVariantMap params{{QStringLiteral("product"), product},
-                                         {QStringLiteral("depot"), depot},
-                                         {QStringLiteral("change"), change},
-                                         {QStringLiteral("quantity"), quantity},
-                                         {QStringLiteral("level"), level},
-                                         {QStringLiteral("change_type"), changeType},
-                                         {QStringLiteral("description"), description}};
-                const QString moved = QStringLiteral(
-                    "WITH m AS (SELECT * FROM unnest(@product::int8[], @depot::int8[], @change::float8[], "
-                    "@quantity::float8[], @level::int4[]) WITH ORDINALITY AS m(product_id, depot_id, change, quantity, "
-                    "unit_level, n)), "
-                    "per_row AS (SELECT product_id, depot_id, SUM(change) AS change FROM m GROUP BY product_id, depot_id "
-                    "ORDER BY product_id, depot_id), ");
-                const QString history = QStringLiteral(
-                    "history AS (INSERT INTO stock_history (product_id, change_type, quantity, unit_level, description, "
-                    "depot_id) SELECT m.product_id, @change_type, m.quantity, m.unit_level, @description, m.depot_id "
-                    "FROM m WHERE EXISTS (SELECT 1 FROM stock WHERE stock.product_id = m.product_id "
-                    "AND stock.depot_id = m.depot_id) ORDER BY m.n) "
-                    "SELECT product_id, depot_id, quantity FROM stock");
-                QueryResult result;
-                try {
-                    result = purchase
-                        ? c.execute(moved
-                                        + QStringLiteral("stock AS (INSERT INTO product_depot_stock (product_id, depot_id, "
-                                                         "quantity) SELECT product_id, depot_id, change FROM per_row "
-                                                         "ON CONFLICT (product_id, depot_id) DO UPDATE SET quantity = "
-                                                         "product_depot_stock.quantity + EXCLUDED.quantity "
-                                                         "RETURNING product_id, depot_id, quantity), ")
-                                        + history,
-                                    params)
-                        : c.execute(moved
-                                        + QStringLiteral("stock AS (UPDATE product_depot_stock s SET quantity = s.quantity "
-                                                         "+ r.change FROM per_row r WHERE s.product_id = r.product_id "
-                                                         "AND s.depot_id = r.depot_id "
-                                                         "RETURNING s.product_id, s.depot_id, s.quantity), ")
-                                        + history,
-                                    params);
-                } catch (const std::exception& e) {
-                    console(QStringLiteral("Stock history insertion error: ") + QString::fromUtf8(e.what()));
-                    throw;
-                }
-                QMap<std::pair<qint64, qint64>, double> after;
-                for (const QVariantMap& row : result.rows)
-                    after.insert({row.value(QStringLiteral("product_id")).toLongLong(),
-                                  row.value(QStringLiteral("depot_id")).toLongLong()},
-                                 row.value(QStringLiteral("quantity")).toDouble());
-                for (const StockMove& m : moves) {
-                    const auto found = after.constFind({m.productId, m.depotId});
-                    if (found == after.constEnd())
-                        fail(QStringLiteral("No stock entry found for product %1 in depot %2")
-                                 .arg(m.productId)
-                                 .arg(m.depotId));
-                    if (*found < 0)
-                        fail(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
-                                 .arg(m.productId)
-                                 .arg(m.depotId)
-                                 .arg(quill::textForm(*found)));
-                }
+            QMap<std::pair<qint64, qint64>, double> after;
+            const QVariantList stockProducts = outcome.value(QStringLiteral("stock_products")).toList();
+            const QVariantList stockDepots = outcome.value(QStringLiteral("stock_depots")).toList();
+            const QVariantList stockQuantities = outcome.value(QStringLiteral("stock_quantities")).toList();
+            for (qsizetype k = 0; k < stockProducts.size(); ++k)
+                after.insert({stockProducts.at(k).toLongLong(), stockDepots.value(k).toLongLong()},
+                             stockQuantities.value(k).toDouble());
+            for (const TransactionItem& item : stored) {
+                if (!item.productId) continue;
+                const auto found = after.constFind({*item.productId, *item.depotId});
+                if (found == after.constEnd())
+                    fail(QStringLiteral("No stock entry found for product %1 in depot %2")
+                             .arg(*item.productId)
+                             .arg(*item.depotId));
+                if (*found < 0)
+                    fail(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
+                             .arg(*item.productId)
+                             .arg(*item.depotId)
+                             .arg(quill::textForm(*found)));
             }
 
             for (const TransactionItem& item : stored)
@@ -300,7 +239,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
             // (The row carries its final status from the start: nothing
             // outside this database transaction sees it before the commit.)
             if (t.clientId || t.fournisseurId) {
-                const QueryResult parties = c.execute(
+                const QueryResult parties = c.executePrepared(
                     QStringLiteral(
                         "WITH c AS (UPDATE clients SET debt = debt + @debt, balance = balance + @paid, "
                         "prepaid_balance = GREATEST(0, COALESCE(prepaid_balance, 0) + @credit - @deduct) "

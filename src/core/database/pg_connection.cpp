@@ -1,5 +1,7 @@
 #include "core/database/pg_connection.h"
 
+#include <QRegularExpression>
+
 #include "core/database/database_connection_messages.h"
 #include "core/database/named_params.h"
 
@@ -400,9 +402,25 @@ void PgConnection::close()
         conn_ = nullptr;
     }
     prepared_.clear();
+    deferred_.clear();
+    beginPending_ = false;
+}
+
+PGconn* PgConnection::handle() const
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    if (!deferred_.isEmpty()) const_cast<PgConnection*>(this)->flushDeferred();
+    return conn_;
 }
 
 bool PgConnection::inTransaction() const
+{
+    if (!conn_) return false;
+    if (beginPending_) return true;
+    return serverInTransaction();
+}
+
+bool PgConnection::serverInTransaction() const
 {
     if (!conn_) return false;
     const PGTransactionStatusType status = PQtransactionStatus(conn_);
@@ -422,6 +440,13 @@ bool isCommit(const QString& sql)
 }
 
 }  // namespace
+
+bool PgConnection::isDeferrable(const QString& sql)
+{
+    static const QRegularExpression savepoint(QStringLiteral("^(RELEASE\\s+)?SAVEPOINT\\s+[A-Za-z_][A-Za-z0-9_]*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return savepoint.match(sql.trimmed()).hasMatch();
+}
 
 bool PgConnection::connectionLost() const
 {
@@ -461,6 +486,11 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
     if (!conn_) throw SqlError(QStringLiteral("Connection is closed"), QStringLiteral("08003"));
+    if (params.isEmpty() && !transactionLost_ && (beginPending_ || PQtransactionStatus(conn_) == PQTRANS_INTRANS)
+        && isDeferrable(sql)) {
+        deferred_ << sql.trimmed().toUtf8();
+        return QueryResult();
+    }
     const NamedSql named = translateNamedParameters(sql);
     const int count = int(named.names.size());
     QVector<pgcodec::Bound> bound;
@@ -497,7 +527,16 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
         reconnect();
     }
 
-    const bool insideTransaction = inTransaction();
+    // Held-back commands start the round trip; when the first is the BEGIN
+    // the server has not seen, nothing of the transaction ran before, so
+    // the whole may run again like a statement outside a transaction.
+    const bool insideTransaction = serverInTransaction();
+    const QList<QByteArray> deferred = deferred_;
+    const bool beginPending = beginPending_;
+    const auto restoreDeferred = [&] {
+        deferred_ = deferred;
+        beginPending_ = beginPending;
+    };
     try {
         return run(text, bound, timeoutMs, prepared);
     } catch (const SqlError& error) {
@@ -505,6 +544,9 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
             // A statement prepared before a change of the tables it reads may
             // no longer fit them; outside a transaction it is prepared anew.
             if (!prepared || insideTransaction || error.sqlState() != QLatin1String("0A000")) throw;
+            // The BEGIN sent with it opened a transaction the failure spoilt.
+            if (beginPending && serverInTransaction()) PQclear(PQexec(conn_, "ROLLBACK"));
+            restoreDeferred();
             return run(text, bound, timeoutMs, prepared);
         }
         // Only a statement outside a transaction may run again: inside one,
@@ -515,6 +557,7 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
         }
     }
     reconnect();
+    restoreDeferred();
     try {
         return run(text, bound, timeoutMs, prepared);
     } catch (const SqlError& error) {
@@ -552,6 +595,10 @@ QByteArray PgConnection::preparedName(const QByteArray& text, const QVector<pgco
 QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bound>& bound, int timeoutMs,
                               bool prepared)
 {
+    if (!deferred_.isEmpty()) {
+        if (timeoutMs <= 0) return runPipelined(text, bound, prepared);
+        flushDeferred();
+    }
     const int count = int(bound.size());
     QVector<unsigned int> types(count);
     QVector<const char*> values(count);
@@ -600,42 +647,7 @@ QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bou
     }
 
     QueryResult out;
-    PGresult* error = nullptr;
-    while (PGresult* r = PQgetResult(conn_)) {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            if (!error && keepRows_) {
-                *keepRows_ = PgRows::adopt(r);
-                out = QueryResult();
-                continue;
-            }
-            if (!error) {
-                out = QueryResult();
-                const int fields = PQnfields(r);
-                const int tuples = PQntuples(r);
-                QVector<unsigned int> oids(fields);
-                for (int f = 0; f < fields; ++f) {
-                    out.columns << QString::fromUtf8(PQfname(r, f));
-                    oids[f] = PQftype(r, f);
-                }
-                out.rows.reserve(tuples);
-                for (int t = 0; t < tuples; ++t) {
-                    QVariantMap row;
-                    for (int f = 0; f < fields; ++f) {
-                        if (PQgetisnull(r, t, f)) row.insert(out.columns[f], QVariant());
-                        else row.insert(out.columns[f], pgcodec::decode(PQgetvalue(r, t, f),
-                                                                        PQgetlength(r, t, f), oids[f]));
-                    }
-                    out.rows << row;
-                }
-                out.affectedRows = QByteArray(PQcmdTuples(r)).toLongLong();
-            }
-            PQclear(r);
-        } else {
-            if (error) PQclear(error);
-            error = r;
-        }
-    }
+    PGresult* error = collect(out);
     if (error) {
         // The session lost the statement (DEALLOCATE, DISCARD) or its plan
         // no longer fits the tables: the next call prepares it again.
@@ -677,9 +689,14 @@ void PgConnection::executeScript(const QString& script)
     if (text.contains('\0'))
         throw SqlError(QStringLiteral("SQL text contains a NUL character"), QStringLiteral("22021"));
     if (connectionLost() && !transactionLost_) reconnect();
+    // Held-back commands go first, in the same round trip.
+    QByteArray whole;
+    for (const QByteArray& command : std::exchange(deferred_, {})) whole += command + ";\n";
+    beginPending_ = false;
+    whole += text;
     // A script is not run twice: the statements before a break stay done.
     try {
-        PGresult* r = PQexec(conn_, text.constData());
+        PGresult* r = PQexec(conn_, whole.constData());
         const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
             throwResultError(r, conn_);
@@ -690,19 +707,174 @@ void PgConnection::executeScript(const QString& script)
     }
 }
 
-void PgConnection::begin() { execute(QStringLiteral("BEGIN")); }
+void PgConnection::begin()
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    // Held back only when nothing else is: on an idle, healthy session the
+    // BEGIN goes with the transaction's first statement.
+    if (conn_ && deferred_.isEmpty() && !transactionLost_ && !connectionLost() && !serverInTransaction()) {
+        deferred_ << QByteArrayLiteral("BEGIN");
+        beginPending_ = true;
+        return;
+    }
+    execute(QStringLiteral("BEGIN"));
+}
 void PgConnection::commit()
 {
     // COMMIT of a failed transaction rolls back without an error: report it.
     if (conn_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
-        execute(QStringLiteral("ROLLBACK"));
+        rollback();
         throw SqlError(QStringLiteral("Transaction failed and was rolled back"), QStringLiteral("25P02"));
     }
     execute(QStringLiteral("COMMIT"));
 }
-void PgConnection::rollback() { execute(QStringLiteral("ROLLBACK")); }
+void PgConnection::rollback()
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    // Whatever is held back belongs to this transaction; when its BEGIN is
+    // among it, the server never saw the transaction.
+    const bool unseen = beginPending_;
+    deferred_.clear();
+    beginPending_ = false;
+    if (unseen) return;
+    execute(QStringLiteral("ROLLBACK"));
+}
 
 QString PgConnection::serverVersion() const
 {
     return const_cast<PgConnection*>(this)->execute(QStringLiteral("SELECT version()")).scalar().toString();
+}
+
+PGresult* PgConnection::collect(QueryResult& out)
+{
+    PGresult* error = nullptr;
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (!error && keepRows_) {
+                *keepRows_ = PgRows::adopt(r);
+                out = QueryResult();
+                continue;
+            }
+            if (!error) {
+                out = QueryResult();
+                const int fields = PQnfields(r);
+                const int tuples = PQntuples(r);
+                QVector<unsigned int> oids(fields);
+                for (int f = 0; f < fields; ++f) {
+                    out.columns << QString::fromUtf8(PQfname(r, f));
+                    oids[f] = PQftype(r, f);
+                }
+                out.rows.reserve(tuples);
+                for (int t = 0; t < tuples; ++t) {
+                    QVariantMap row;
+                    for (int f = 0; f < fields; ++f) {
+                        if (PQgetisnull(r, t, f)) row.insert(out.columns[f], QVariant());
+                        else row.insert(out.columns[f], pgcodec::decode(PQgetvalue(r, t, f),
+                                                                        PQgetlength(r, t, f), oids[f]));
+                    }
+                    out.rows << row;
+                }
+                out.affectedRows = QByteArray(PQcmdTuples(r)).toLongLong();
+            }
+            PQclear(r);
+        } else {
+            if (error) PQclear(error);
+            error = r;
+        }
+    }
+    return error;
+}
+
+QueryResult PgConnection::runPipelined(const QByteArray& text, const QVector<pgcodec::Bound>& bound, bool prepared)
+{
+    // Preparing is a round trip of its own, once per session and text.
+    QByteArray name;
+    if (prepared) name = preparedName(text, bound);
+    const QList<QByteArray> commands = std::exchange(deferred_, {});
+    beginPending_ = false;
+
+    const int count = int(bound.size());
+    QVector<unsigned int> types(count);
+    QVector<const char*> values(count);
+    QVector<int> lengths(count);
+    QVector<int> formats(count);
+    for (int k = 0; k < count; ++k) {
+        types[k] = bound[k].type;
+        values[k] = bound[k].isNull ? nullptr : bound[k].text.constData();
+        lengths[k] = int(bound[k].text.size());
+        formats[k] = bound[k].binary ? 1 : 0;
+    }
+
+    if (PQenterPipelineMode(conn_) != 1) {
+        // Not idle after all: send the commands by themselves.
+        deferred_ = commands;
+        flushDeferred();
+        return run(text, bound, 0, prepared);
+    }
+    int sent = 0;
+    bool ok = true;
+    for (const QByteArray& command : commands) {
+        ok = PQsendQueryParams(conn_, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        if (!ok) break;
+        ++sent;
+    }
+    if (ok) {
+        ok = prepared ? PQsendQueryPrepared(conn_, name.constData(), count, values.constData(), lengths.constData(),
+                                            formats.constData(), 0) == 1
+                      : PQsendQueryParams(conn_, text.constData(), count, types.constData(), values.constData(),
+                                          lengths.constData(), formats.constData(), 0) == 1;
+        if (ok) ++sent;
+    }
+    const QString sendError = ok ? QString() : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    const bool synced = PQpipelineSync(conn_) == 1;
+
+    // Each command's results end with a null; the first failure counts, the
+    // ones after it are only the pipeline giving up.
+    PGresult* error = nullptr;
+    QueryResult out;
+    for (int k = 0; k < sent; ++k) {
+        const bool statement = ok && k == sent - 1;
+        QueryResult ignored;
+        PgRows* keep = keepRows_;
+        if (!statement) keepRows_ = nullptr;
+        PGresult* failed = collect(statement ? out : ignored);
+        keepRows_ = keep;
+        if (!failed) continue;
+        if (!error && PQresultStatus(failed) != PGRES_PIPELINE_ABORTED) error = failed;
+        else PQclear(failed);
+    }
+    if (synced) {
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (end) break;
+        }
+    }
+    PQexitPipelineMode(conn_);
+
+    if (error) {
+        const char* state = PQresultErrorField(error, PG_DIAG_SQLSTATE);
+        if (prepared && state && (qstrcmp(state, "26000") == 0 || qstrcmp(state, "0A000") == 0)) {
+            for (auto it = prepared_.begin(); it != prepared_.end(); ++it) {
+                if (it.value() != name) continue;
+                prepared_.erase(it);
+                break;
+            }
+        }
+        throwResultError(error, conn_);
+    }
+    if (!ok) throw SqlError(sendError.isEmpty() ? QStringLiteral("Unknown database error") : sendError);
+    return out;
+}
+
+void PgConnection::flushDeferred()
+{
+    const QList<QByteArray> commands = std::exchange(deferred_, {});
+    beginPending_ = false;
+    for (const QByteArray& command : commands) {
+        PGresult* r = PQexec(conn_, command.constData());
+        if (!r || PQresultStatus(r) != PGRES_COMMAND_OK) throwResultError(r, conn_);
+        PQclear(r);
+    }
 }

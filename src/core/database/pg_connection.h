@@ -87,6 +87,13 @@ public:
     // Runs a whole script (several statements, no parameters) in one round.
     void executeScript(const QString& script);
 
+    // BEGIN, and inside a transaction "SAVEPOINT name" and "RELEASE
+    // SAVEPOINT name" run as execute() texts, only ever answer success, so
+    // they are not sent on their own: they go to the server in one round
+    // trip with the next statement (pipelined), whose call reports their
+    // failure, if any. A transaction whose BEGIN has not been sent yet
+    // still counts as one (inTransaction()), and rolling it back costs
+    // nothing.
     void begin();
     void commit();
     void rollback();
@@ -98,7 +105,8 @@ public:
     // Held by execute, executeScript and transaction; recursive.
     QRecursiveMutex& mutex() const { return mutex_; }
 
-    PGconn* handle() const { return conn_; }
+    // The libpq connection, with every command held back sent first.
+    PGconn* handle() const;
     // "host:port/database" of the session; empty when closed.
     QString endpoint() const;
     QString serverVersion() const;
@@ -110,6 +118,15 @@ private:
     // bound, preparing it first when needed.
     QByteArray preparedName(const QByteArray& text, const QVector<pgcodec::Bound>& bound);
     bool connectionLost() const;
+    bool serverInTransaction() const;
+    // Held-back commands are sent with the statement in one pipeline.
+    QueryResult runPipelined(const QByteArray& text, const QVector<pgcodec::Bound>& bound, bool prepared);
+    // Reads one statement's results into out (or keepRows_); the error
+    // result, if any, is returned and left for the caller to clear.
+    PGresult* collect(QueryResult& out);
+    // Sends the held-back commands by themselves.
+    void flushDeferred();
+    static bool isDeferrable(const QString& sql);
     void reconnect();
     static SqlError lostConnectionError(const SqlError& cause);
 
@@ -123,6 +140,10 @@ private:
     // Statements prepared in this session, by text and bound types.
     QHash<QByteArray, QByteArray> prepared_;
     quint64 nextPrepared_ = 0;
+    // Commands held back for the next statement, in order; beginPending_
+    // when the first is the BEGIN of a transaction the server has not seen.
+    QList<QByteArray> deferred_;
+    bool beginPending_ = false;
 };
 
 template <typename F>

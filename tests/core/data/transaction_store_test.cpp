@@ -568,3 +568,31 @@ TEST_F(TransactionStoreTest, SalesStatistics)
     EXPECT_TRUE(s["top_products"].toList().isEmpty());
     EXPECT_TRUE(controller.getSalesTrend(empty, empty.addDays(1), "month").isEmpty());
 }
+
+TEST_F(TransactionStoreTest, TwoTillsSellingTheSameProductsInOppositeOrderNeverDeadlock)
+{
+    stock(soap, main, 50);
+    std::atomic<int> failed{0};
+    auto till = [&](bool milkFirst) {
+        for (int n = 0; n < 15; ++n) {
+            Transaction t = make("sale", "completed", 70, 70, 0);
+            t.depotId = main;
+            QList<TransactionItem> lines{line(milk, 1, 50), line(soap, 1, 20)};
+            if (!milkFirst) std::swap(lines[0], lines[1]);
+            try {
+                TransactionController().addTransaction(t, lines);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                ++failed;
+            }
+        }
+    };
+    std::thread a(till, true), b(till, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_DOUBLE_EQ(stockOf(milk, main), 70);
+    EXPECT_DOUBLE_EQ(stockOf(soap, main), 20);
+    EXPECT_DOUBLE_EQ(row("products", soap)["stock_quantity"].toDouble(), 20);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM stock_history WHERE change_type = 'sale'").scalar().toInt(), 60);
+}

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <libpq-fe.h>
 #include <gtest/gtest.h>
 
 class PgConnectionTest : public DatabaseTest {};
@@ -125,4 +126,55 @@ TEST_F(PgConnectionTest, ScriptsAndTimeouts)
     EXPECT_LT(timer.elapsed(), 3000);
     // The connection stays usable after a cancelled statement.
     EXPECT_EQ(c->execute(QStringLiteral("SELECT 7")).scalar().toInt(), 7);
+}
+
+TEST_F(PgConnectionTest, HeldBackCommandsKeepTheirMeaning)
+{
+    auto c = connection();
+    c->execute(QStringLiteral("CREATE TABLE held_check (v integer)"));
+
+    // A BEGIN not sent yet is a transaction all the same; rolling it back
+    // leaves the session idle.
+    c->begin();
+    EXPECT_TRUE(c->inTransaction());
+    c->rollback();
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT 1")).scalar().toInt(), 1);
+
+    // Savepoints held back still mark their place: the work after one is
+    // undone, the work before it stays.
+    c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO held_check VALUES (1)"));
+        t.execute(QStringLiteral("SAVEPOINT part"));
+        try { t.execute(QStringLiteral("INSERT INTO held_check VALUES ('x')")); } catch (const SqlError&) {}
+        t.execute(QStringLiteral("ROLLBACK TO SAVEPOINT part"));
+        t.execute(QStringLiteral("RELEASE SAVEPOINT part"));
+        t.execute(QStringLiteral("SAVEPOINT second"));
+        t.execute(QStringLiteral("INSERT INTO held_check VALUES (2)"));
+        t.execute(QStringLiteral("RELEASE SAVEPOINT second"));
+    });
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT string_agg(v::text, ',' ORDER BY v) FROM held_check")).scalar(),
+              QVariant(QStringLiteral("1,2")));
+
+    // A held-back command that fails fails the call that sends it: a
+    // release of an unknown savepoint never lets the commit pass.
+    EXPECT_THROW(c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO held_check VALUES (3)"));
+        t.execute(QStringLiteral("RELEASE SAVEPOINT never_set"));
+    }), SqlError);
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT COUNT(*) FROM held_check")).scalar().toInt(), 2);
+
+    // Outside a transaction nothing is held back: the server's error comes
+    // at once, and a script or the raw handle gets what was held first.
+    EXPECT_THROW(c->execute(QStringLiteral("SAVEPOINT alone")), SqlError);
+    c->begin();
+    c->executeScript(QStringLiteral("INSERT INTO held_check VALUES (4);"));
+    EXPECT_EQ(PQtransactionStatus(c->handle()), PQTRANS_INTRANS);
+    c->rollback();
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT COUNT(*) FROM held_check")).scalar().toInt(), 2);
+    c->begin();
+    EXPECT_EQ(PQtransactionStatus(c->handle()), PQTRANS_INTRANS);
+    c->rollback();
+    EXPECT_EQ(PQtransactionStatus(c->handle()), PQTRANS_IDLE);
 }

@@ -256,3 +256,20 @@ TEST_F(PgReconnectTest, AServerThatStaysDownGivesTheConnectionText)
     }
     EXPECT_FALSE(c->isOpen());
 }
+
+TEST_F(PgReconnectTest, ATransactionWhoseBeginWasNotSentRunsWholeOnANewSession)
+{
+    connection()->execute(QStringLiteral("CREATE TABLE fresh_tx (v integer)"));
+    auto c = openOwn();
+    const int before = backendOf(*c);
+    terminate(before);
+
+    // The BEGIN goes with the first statement, so nothing of the
+    // transaction ran on the session that went: it starts over on a new one.
+    c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO fresh_tx VALUES (1)"));
+        t.execute(QStringLiteral("INSERT INTO fresh_tx VALUES (2)"));
+    });
+    EXPECT_NE(backendOf(*c), before);
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT COUNT(*) FROM fresh_tx")).scalar().toInt(), 2);
+}
