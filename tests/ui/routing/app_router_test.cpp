@@ -93,7 +93,7 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
     for (const QString& route : kRoutes) EXPECT_TRUE(navigator()->hasRoute(route)) << route.toStdString();
 
     const struct { const char* route; const char* screen; } pending[] = {
-        {"/pos", "POSScreen"}, {"/facturation/form", "DocumentFormScreen"},
+        {"/analytics", "AnalyticsScreen"}, {"/facturation/form", "DocumentFormScreen"},
         {"/mobile-login", "MobileLoginScreen"}, {"/roles-permissions", "RolesPermissionsScreen"},
     };
     for (const auto& p : pending) {
@@ -101,6 +101,10 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
         auto* screen = qobject_cast<ui::PlaceholderView*>(navigator()->currentWidget());
         ASSERT_NE(screen, nullptr) << p.route;
         EXPECT_EQ(screen->title(), p.screen);
+    }
+    for (const char* built : {"/pos", "/posManagement", "/transaction-history", "/clients", "/fournisseurs"}) {
+        ASSERT_TRUE(opens(built)) << built;
+        EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(navigator()->currentWidget()), nullptr) << built;
     }
     ASSERT_TRUE(opens("/settings"));
     EXPECT_EQ(QByteArray(navigator()->currentWidget()->metaObject()->className()), "SettingsScreen");
