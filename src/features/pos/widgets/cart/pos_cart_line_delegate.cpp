@@ -6,6 +6,7 @@
 #include "ui/widgets/icons.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,12 +170,13 @@ void box(QPainter* p, const QRect& rect, const QColor& fill, const QColor& borde
 
 // A tappable block: a small label, a bold value and an optional subtitle.
 void chip(QPainter* p, const QRect& rect, const QColor& background, const QColor& foreground, const QString& label,
-          const QString& value, const QString& subtitle, bool strike, const QFont& base, bool hover)
+          const QString& value, const QString& subtitle, bool strike, const QFont& base, bool hover,
+          double valueDelta = 0)
 {
     box(p, rect, hover ? withOpacity(background, std::min(1.0, background.alphaF() + 0.10)) : background, {}, 8);
     const QRect inner = rect.adjusted(6, 3, -6, -3);
     const QFont small = sized(base, -1.5);
-    const QFont bold = sized(base, 0, QFont::Bold);
+    const QFont bold = sized(base, valueDelta, QFont::Bold);
     const int hs = QFontMetrics(small).height(), hb = QFontMetrics(bold).height();
     const int block = hs + hb + (subtitle.isEmpty() ? 0 : hs);
     int y = inner.top() + std::max(0, (inner.height() - block) / 2);
@@ -238,6 +240,15 @@ void thumb(QPainter* p, const QRect& rect, const PosCartLine& line, const QColor
     }
 }
 
+// "Tax :19.00%": the tooltip's text without its brackets.
+QString ttcLabel(const PosCartLine& line)
+{
+    QString label = tr3("Taxe (", "Tax (", "الضريبة (") + QString::number(line.product.taxRate, 'f', 2)
+                    + QStringLiteral("%)");
+    label.replace(QLatin1Char('('), QLatin1Char(':')).remove(QLatin1Char(')'));
+    return label;
+}
+
 QString actionTip(PosCartAction action, const PosCartLine& line)
 {
     switch (action) {
@@ -288,20 +299,23 @@ QList<PosCartHit> PosCartLineDelegate::hits(CartItemLayout layout, const QRect& 
             top += kListDepotRow;
         }
         const QRect card(r.left(), top, r.width(), kListCardHeight);
-        if (taxed) add(PosCartAction::Ttc, QRect(card.right() - 10 - 96, card.top() + 10, 96, 22));
-        const int y = card.top() + 70;
-        const QRect remove(card.right() - 8 - 28, y + 5, 28, 28);
-        const QRect plus(remove.left() - 30, y + 5, 28, 28);
-        const QRect minus(plus.left() - 30, y + 5, 28, 28);
-        const QRect quantity(card.left() + 10, y, 64, 38);
+        if (taxed) {
+            const int width = std::min(150, QFontMetrics(QApplication::font()).horizontalAdvance(ttcLabel(line)) + 28);
+            add(PosCartAction::Ttc, QRect(card.right() - 10 - width, card.top() + 10, width, 22));
+        }
+        const int y = card.top() + 72;
+        const QRect remove(card.right() - 8 - 26, y + 12, 26, 26);
+        const QRect plus(remove.left() - 28, y + 12, 26, 26);
+        const QRect minus(plus.left() - 28, y + 12, 26, 26);
+        const QRect quantity(card.left() + 10, y, 56, 50);
         add(PosCartAction::Quantity, quantity);
         // The unit chips open the quantity dialog too: it holds the level.
         add(PosCartAction::Quantity, QRect(card.left() + 58, card.top() + 44, card.width() - 68, 20));
         const int spare = minus.left() - 6 - (quantity.right() + 7);
         const int half = std::max(40, (spare - 6) / 2);
-        const QRect price(quantity.right() + 7, y, half, 38);
+        const QRect price(quantity.right() + 7, y, half, 50);
         add(PosCartAction::Price, price);
-        add(PosCartAction::Total, QRect(price.right() + 7, y, half, 38));
+        add(PosCartAction::Total, QRect(price.right() + 7, y, half, 50));
         add(PosCartAction::Minus, minus);
         add(PosCartAction::Plus, plus);
         add(PosCartAction::Remove, remove);
@@ -327,7 +341,8 @@ QList<PosCartHit> PosCartLineDelegate::hits(CartItemLayout layout, const QRect& 
     }
     // Grid tile.
     const QRect r = rect.adjusted(8, 0, -8, 0);
-    const int chipWidth = (r.width() - 6) / 2;
+    // Quantities are short, prices long: the price chip takes the larger share.
+    const int chipWidth = (r.width() - 6) * 2 / 5;
     add(PosCartAction::Quantity, QRect(r.left(), rect.top() + 156, chipWidth, 44));
     add(PosCartAction::Price, QRect(r.left() + chipWidth + 6, rect.top() + 156, r.width() - chipWidth - 6, 44));
     add(PosCartAction::Total, QRect(r.left(), rect.top() + 204, r.width(), 20));
@@ -449,7 +464,7 @@ void PosCartLineDelegate::paintList(QPainter* p, const QStyleOptionViewItem& opt
 
     thumb(p, at(QRect(card.left() + 10, card.top() + 10, 40, 40)), line, ink.primary, false, base);
     const QRect ttc = hitRect(parts, PosCartAction::Ttc);
-    const int nameRight = ttc.isValid() ? card.right() - 10 - 96 - 6 : card.right() - 10;
+    const int nameRight = ttc.isValid() ? card.right() - 10 - ttc.width() - 6 : card.right() - 10;
     text(p, at(QRect(card.left() + 58, card.top() + 8, nameRight - card.left() - 58, 36)), kStart, line.product.name,
          sized(base, 0.5, QFont::DemiBold), ink.text, 2);
     // Unit chips: variant, level, unit, discount.
@@ -463,7 +478,7 @@ void PosCartLineDelegate::paintList(QPainter* p, const QStyleOptionViewItem& opt
         int x = card.left() + 58;
         const int limit = card.right() - 10;
         const auto pill = [&](const QString& label, const QColor& color) {
-            const int w = std::min(limit - x, m.horizontalAdvance(label) + 14);
+            const int w = std::min(limit - x, m.horizontalAdvance(label) + 18);
             if (w < 24) return;
             const QRect logical(x, card.top() + 46, w, 18);
             box(p, at(logical), withOpacity(color, 0.12), {}, 9);
@@ -475,9 +490,7 @@ void PosCartLineDelegate::paintList(QPainter* p, const QStyleOptionViewItem& opt
     }
     if (ttc.isValid()) {
         const bool on = line.priceType == QLatin1String("ttc");
-        QString label = tr3("Taxe (", "Tax (", "الضريبة (") + QString::number(line.product.taxRate, 'f', 2)
-                        + QStringLiteral("%)");
-        label.replace(QLatin1Char('('), QLatin1Char(':')).remove(QLatin1Char(')'));
+        const QString label = ttcLabel(line);
         box(p, ttc, on ? ink.primary : QColor(), on ? QColor() : ink.primary, 11);
         text(p, ttc.adjusted(6, 0, -6, 0), Qt::AlignCenter, (on ? QStringLiteral("✓ ") : QStringLiteral("% ")) + label,
              sized(base, -1.5, QFont::DemiBold), on ? AppTheme::current().onPrimary : ink.primary);
@@ -485,58 +498,45 @@ void PosCartLineDelegate::paintList(QPainter* p, const QStyleOptionViewItem& opt
     // Lower row: quantity, price, total and the three buttons.
     const QRect qty = hitRect(parts, PosCartAction::Quantity);
     box(p, qty, withOpacity(ink.primary, selected ? 0.22 : 0.10), {}, 8);
-    const QRect qtyIcon = at(QRect(card.left() + 16, qty.top() + 11, 16, 16));
+    const QRect qtyIcon = at(QRect(card.left() + 10 + 20, qty.top() + 7, 16, 16));
     ui::paintIcon(*p, ui::Icon::pointOfSale, QRectF(qtyIcon), ink.primary);
-    text(p, at(QRect(card.left() + 34, qty.top(), 38, qty.height())), Qt::AlignCenter, formatQty(line.quantity),
+    text(p, at(QRect(card.left() + 10, qty.top() + 24, 56, 22)), Qt::AlignCenter, formatQty(line.quantity),
          sized(base, 1, QFont::Bold), ink.primary, 1, true);
 
-    const double undiscounted = line.unitPrice;
-    const double shown = line.discountedUnitPrice();
-    const QRect price = hitRect(parts, PosCartAction::Price);
-    box(p, price, withOpacity(ink.secondary, 0.08), {}, 8);
-    {
-        const QRect inner = price.adjusted(6, 2, -6, -2);
+    // Price and total: the label, the amount, and the amount before the
+    // line discount struck through under it.
+    const auto amountBox = [&](const QRect& rect, const QColor& fill, const QString& label, const QString& value,
+                               const QColor& valueInk, const QString& struck) {
+        box(p, rect, fill, {}, 8);
+        const QRect inner = rect.adjusted(6, 3, -6, -3);
         const QFont small = sized(base, -1.5);
-        const int hs = QFontMetrics(small).height();
-        text(p, QRect(inner.left(), inner.top(), inner.width(), hs), kStart, priceTypeLabel(line.priceType), small,
-             ink.muted);
-        QString value = formatMoney(shown, currency_);
-        text(p, QRect(inner.left(), inner.top() + hs, inner.width(), inner.height() - hs), kStart, value,
-             sized(base, -0.5, QFont::Bold), ink.text, 1, true);
-        if (line.isDiscountApplied) {
-            QFont struck = small;
-            struck.setStrikeOut(true);
-            const int w = QFontMetrics(sized(base, -0.5, QFont::Bold)).horizontalAdvance(value) + 6;
-            const QRect after = QStyle::visualRect(dir, inner, QRect(inner.left() + w, inner.top() + hs,
-                                                                     std::max(0, inner.width() - w), inner.height() - hs));
-            text(p, after, kStart, QString::number(undiscounted, 'f', 2), struck, ink.muted, 1, true);
+        const QFont bold = sized(base, -0.5, QFont::Bold);
+        const int hs = QFontMetrics(small).height(), hb = QFontMetrics(bold).height();
+        const int block = hs + hb + (struck.isEmpty() ? 0 : hs);
+        int top = inner.top() + std::max(0, (inner.height() - block) / 2);
+        text(p, QRect(inner.left(), top, inner.width(), hs), kStart, label, small, ink.muted);
+        top += hs;
+        text(p, QRect(inner.left(), top, inner.width(), hb), kStart, value, bold, valueInk, 1, true);
+        top += hb;
+        if (!struck.isEmpty()) {
+            QFont strike = small;
+            strike.setStrikeOut(true);
+            text(p, QRect(inner.left(), top, inner.width(), hs), kStart, struck, strike, ink.muted, 1, true);
         }
-    }
-    const QRect total = hitRect(parts, PosCartAction::Total);
-    box(p, total, withOpacity(ink.primary, 0.06), {}, 8);
-    {
-        const QRect inner = total.adjusted(6, 2, -6, -2);
-        const QFont small = sized(base, -1.5);
-        const int hs = QFontMetrics(small).height();
-        QString label = tr3("Total", "Total", "الإجمالي");
-        text(p, QRect(inner.left(), inner.top(), inner.width(), hs), kStart, label, small, ink.muted);
-        if (line.isDiscountApplied) {
-            QFont struck = small;
-            struck.setStrikeOut(true);
-            const int lw = QFontMetrics(small).horizontalAdvance(label) + 6;
-            const QRect after = QStyle::visualRect(dir, inner, QRect(inner.left() + lw, inner.top(),
-                                                                     std::max(0, inner.width() - lw), hs));
-            text(p, after, kEnd, formatMoney(undiscounted * line.quantity, currency_), struck, ink.muted, 1, true);
-        }
-        text(p, QRect(inner.left(), inner.top() + hs, inner.width(), inner.height() - hs), kStart,
-             formatMoney(line.lineTotal(), currency_), sized(base, 0, QFont::Bold), ink.primary, 1, true);
-    }
+    };
+    const bool discounted = line.isDiscountApplied;
+    amountBox(hitRect(parts, PosCartAction::Price), withOpacity(ink.secondary, 0.08), priceTypeLabel(line.priceType),
+              formatMoney(line.discountedUnitPrice(), currency_), ink.text,
+              discounted ? QString::number(line.unitPrice, 'f', 2) : QString());
+    amountBox(hitRect(parts, PosCartAction::Total), withOpacity(ink.primary, 0.06), tr3("Total", "Total", "الإجمالي"),
+              formatMoney(line.lineTotal(), currency_), ink.primary,
+              discounted ? formatMoney(line.unitPrice * line.quantity, currency_) : QString());
     const QColor orange(0xF5, 0x7C, 0x00), green(0x2E, 0x7D, 0x32);
     for (const auto& [action, icon, color] :
          {std::tuple{PosCartAction::Minus, ui::Icon::remove, orange}, std::tuple{PosCartAction::Plus, ui::Icon::add, green},
           std::tuple{PosCartAction::Remove, ui::Icon::trash, ink.error}}) {
         const QRect rect = hitRect(parts, action);
-        box(p, rect, withOpacity(color, hovered(option, view_, rect) ? 0.20 : 0.10), {}, 14);
+        box(p, rect, withOpacity(color, hovered(option, view_, rect) ? 0.20 : 0.10), {}, 13);
         ui::paintIcon(*p, icon, QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), color);
     }
 }
@@ -617,11 +617,13 @@ void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& opt
     const QRect banner(tile.left() + (selected ? 2 : 1), tile.top() + (selected ? 2 : 1),
                        tile.width() - (selected ? 4 : 2), 92 - (selected ? 2 : 1));
     {
+        // Rounded at the top only.
         QPainterPath clip;
+        clip.setFillRule(Qt::WindingFill);
         clip.addRoundedRect(QRectF(banner), 11, 11);
         clip.addRect(QRectF(banner.left(), banner.top() + 20, banner.width(), banner.height() - 20));
         p->save();
-        p->setClipPath(clip.simplified());
+        p->setClipPath(clip);
         const QPixmap picture = thumbnail(firstImage(line.product), banner.size() * 2);
         if (hasThumbnail(picture)) {
             const QSize shown = picture.size().scaled(banner.size(), Qt::KeepAspectRatioByExpanding);
@@ -661,7 +663,7 @@ void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& opt
     chip(p, priceChip, withOpacity(ink.secondary, 0.14), onSecondary, poscart::priceTypeLabel(line.priceType),
          poscart::formatMoney(line.discountedUnitPrice(), currency_),
          line.isDiscountApplied ? poscart::formatMoney(line.unitPrice, currency_) : QString(), true, base,
-         hovered(option, view_, priceChip));
+         hovered(option, view_, priceChip), -1);
     text(p, hitRect(parts, PosCartAction::Total), kEnd, poscart::formatMoney(line.lineTotal(), currency_),
          sized(base, 0.5, QFont::Bold), ink.primary, 1, true);
 

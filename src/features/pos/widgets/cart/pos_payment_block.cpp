@@ -48,9 +48,11 @@ QString moneyPrefix(const QString& text)
     return allowed.match(text).captured(0);
 }
 
+// An amount reads left to right also inside a right-to-left sentence.
 QString money(double value, const QString& currency)
 {
-    return QString::number(value, 'f', 2) + QLatin1Char(' ') + currency;
+    const QString text = QString::number(value, 'f', 2) + QLatin1Char(' ') + currency;
+    return AppLocalizations::of().isRightToLeft() ? QChar(0x2066) + text + QChar(0x2069) : text;
 }
 
 QString amountRangeText()
@@ -65,6 +67,7 @@ QToolButton* segment(const QString& text, QWidget* parent)
     button->setText(text);
     button->setCheckable(true);
     button->setMinimumSize(44, 36);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
@@ -224,12 +227,16 @@ void PosPaymentBlock::build()
     // Client bar: debt, card balance, how he pays.
     clientBar_ = new QFrame(this);
     clientBar_->setObjectName(QStringLiteral("clientBar"));
-    auto* bar = new QHBoxLayout(clientBar_);
+    auto* bar = new QGridLayout(clientBar_);
     bar->setContentsMargins(10, 4, 10, 4);
+    bar->setHorizontalSpacing(12);
+    bar->setVerticalSpacing(2);
     debt_ = new QLabel(clientBar_);
     debt_->setObjectName(QStringLiteral("previousDebt"));
+    debt_->setWordWrap(true);
     cardBalance_ = new QLabel(clientBar_);
     cardBalance_->setObjectName(QStringLiteral("cardBalance"));
+    cardBalance_->setWordWrap(true);
     methodSelector_ = new QWidget(clientBar_);
     auto* methods = new QHBoxLayout(methodSelector_);
     methods->setContentsMargins(0, 0, 0, 0);
@@ -249,11 +256,13 @@ void PosPaymentBlock::build()
         sale_->setClientPaymentMethod(w, QStringLiteral("quillmark_card"));
         sale_->setAmountPaidText(w, QString());
     });
-    bar->addWidget(debt_);
-    bar->addStretch(1);
-    bar->addWidget(cardBalance_);
-    bar->addStretch(1);
-    bar->addWidget(methodSelector_);
+    // Debt and card side by side; how he pays beside them, or under them
+    // when the half is narrow.
+    bar->addWidget(debt_, 0, 0);
+    bar->addWidget(cardBalance_, 0, 1);
+    bar->addWidget(methodSelector_, 0, 2, 2, 1, Qt::AlignVCenter);
+    bar->setColumnStretch(0, 1);
+    bar->setColumnStretch(1, 1);
     first->addWidget(clientBar_);
     first->addSpacing(6);
 
@@ -336,8 +345,10 @@ void PosPaymentBlock::build()
     keepChange_->setObjectName(QStringLiteral("keepChange"));
     reduceDebt_ = segment(tr3("Réduire dette", "Reduce debt", "تخفيض الدين"), excess_);
     reduceDebt_->setObjectName(QStringLiteral("reduceDebt"));
-    excessButtons->addWidget(keepChange_, 1);
-    excessButtons->addWidget(reduceDebt_, 1);
+    for (QToolButton* b : {keepChange_, reduceDebt_}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        excessButtons->addWidget(b, 1);
+    }
     excessLayout->addLayout(excessButtons);
     connect(keepChange_, &QToolButton::clicked, this, [this] {
         if (const int w = window(); w >= 0) sale_->setReduceDebt(w, false);
@@ -628,7 +639,8 @@ void PosPaymentBlock::refresh()
         const double change = *tendered - T;
         changeValue_->setText(money(std::abs(change) < 0.005 ? 0.0 : change, currency));
         changeValue_->setStyleSheet(
-            QStringLiteral("color: %1;").arg(change >= -1e-9 ? QStringLiteral("#2E7D32") : theme.error.name()));
+            QStringLiteral("color: %1;").arg(change >= -1e-9 ? (theme.dark ? QStringLiteral("#66BB6A") : QStringLiteral("#2E7D32"))
+                                                             : theme.error.name()));
     }
     excess_->setVisible(win.client && sale_->hasOverpayment(w));
     keepChange_->setChecked(!win.reduceDebt);
