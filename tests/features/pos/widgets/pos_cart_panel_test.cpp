@@ -48,6 +48,7 @@ TEST_F(PosCartPanelTest, LineDialogsChangeTheCartAndItsTotals)
         std::function<void(QDialog&)> fill;
         double quantity, unitPrice, subtotal;
         int level = 0;
+        bool weighed = false;
     };
     const auto typed = [](const QString& text) {
         return [text](QDialog& d) {
@@ -102,6 +103,15 @@ TEST_F(PosCartPanelTest, LineDialogsChangeTheCartAndItsTotals)
              dialog.saveButton()->click();
          },
          1, 120, 120},
+        {"weighed line takes its weight from a price", PosCartAction::Quantity,
+         [](QDialog& d) {
+             auto& dialog = static_cast<PosQuantityDialog&>(d);
+             dialog.priceField()->clear();
+             QTest::keyClicks(dialog.priceField(), "150");
+             EXPECT_EQ(dialog.quantityField()->text(), "1.500");
+             dialog.okButton()->click();
+         },
+         1.5, 100, 150, 0, true},
         {"total typed", PosCartAction::Total,
          [](QDialog& d) {
              auto& dialog = static_cast<PosTotalDialog&>(d);
@@ -116,7 +126,10 @@ TEST_F(PosCartPanelTest, LineDialogsChangeTheCartAndItsTotals)
         PosCartPanel panel(&t.pos, 0);
         panel.resize(400, 700);
         panel.show();
-        ASSERT_TRUE(t.pos.addToCart(0, record(milk)));
+        if (c.weighed)
+            t.pos.addWeighedProduct(0, record(milk), 0, 0, 1.0, 100);
+        else
+            ASSERT_TRUE(t.pos.addToCart(0, record(milk)));
         ASSERT_EQ(panel.model()->rowCount(), 1);
         bool seen = false;
         whenDialog<QDialog>([&](QDialog& dialog) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -337,6 +338,12 @@ void PosCartPanel::layoutGrid()
 
 bool PosCartPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // The controls of a line light up under the pointer: repaint the line
+    // the pointer moves over.
+    if (watched == view_->viewport() && event->type() == QEvent::MouseMove) {
+        const QModelIndex under = view_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (under.isValid()) view_->viewport()->update(view_->visualRect(under));
+    }
     if (watched == view_->viewport() && event->type() == QEvent::Resize && mode_ == PosCartViewMode::grid) {
         const QSize before = view_->gridSize();
         layoutGrid();
