@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -206,6 +207,36 @@ TEST_F(PosCartPanelTest, AChangeToOneLineRepaintsThatRowOnly)
     ASSERT_TRUE(t.pos.addToCart(1, record(milk)));
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.lineAt(0).product.id, water);
+}
+
+TEST_F(PosCartPanelTest, APanelFollowsItsWindowAndTheLineWarehouseIsChosenOnTheLine)
+{
+    Till t(depot, till, user);
+    t.pos.addWindow();
+    t.pos.addWindow();
+    ASSERT_TRUE(t.pos.addToCart(2, record(water)));
+    PosCartPanel third(&t.pos, 2);
+    third.setDepots({depotNamed(depot, "Main"), depotNamed(annex, "Annex")});
+    third.setViewMode(PosCartViewMode::table);
+    third.resize(400, 600);
+    third.show();
+    // The middle window closes: the panel keeps showing its own cart.
+    t.pos.setCurrentWindow(1);
+    t.pos.closeWindow();
+    EXPECT_EQ(third.window(), 1);
+    ASSERT_EQ(third.model()->rowCount(), 1);
+
+    auto* timer = new QTimer(&third);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        timer->stop();
+        menu->setActiveAction(menu->actions().at(1));  // Annex
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    timer->start(10);
+    press(third, 0, PosCartAction::Depot);
+    ASSERT_TRUE(waitFor([&] { return t.pos.window(1).cart.at(0).depotId == annex; }));
 }
 
 TEST_F(PosCartPanelTest, ThreeViewsAreRememberedAndSharedByLaterPanels)
