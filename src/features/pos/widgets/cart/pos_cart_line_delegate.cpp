@@ -342,7 +342,7 @@ QList<PosCartHit> PosCartLineDelegate::hits(CartItemLayout layout, const QRect& 
     // Grid tile.
     const QRect r = rect.adjusted(8, 0, -8, 0);
     // Quantities are short, prices long: the price chip takes the larger share.
-    const int chipWidth = (r.width() - 6) * 2 / 5;
+    const int chipWidth = (r.width() - 6) * 34 / 100;
     add(PosCartAction::Quantity, QRect(r.left(), rect.top() + 156, chipWidth, 44));
     add(PosCartAction::Price, QRect(r.left() + chipWidth + 6, rect.top() + 156, r.width() - chipWidth - 6, 44));
     add(PosCartAction::Total, QRect(r.left(), rect.top() + 204, r.width(), 20));
@@ -492,7 +492,7 @@ void PosCartLineDelegate::paintList(QPainter* p, const QStyleOptionViewItem& opt
         const bool on = line.priceType == QLatin1String("ttc");
         const QString label = ttcLabel(line);
         box(p, ttc, on ? ink.primary : QColor(), on ? QColor() : ink.primary, 11);
-        text(p, ttc.adjusted(6, 0, -6, 0), Qt::AlignCenter, (on ? QStringLiteral("✓ ") : QStringLiteral("% ")) + label,
+        text(p, ttc.adjusted(6, 0, -6, 0), Qt::AlignCenter, (on ? QStringLiteral("✓ ") : QString()) + label,
              sized(base, -1.5, QFont::DemiBold), on ? AppTheme::current().onPrimary : ink.primary);
     }
     // Lower row: quantity, price, total and the three buttons.
@@ -663,7 +663,7 @@ void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& opt
     chip(p, priceChip, withOpacity(ink.secondary, 0.14), onSecondary, poscart::priceTypeLabel(line.priceType),
          poscart::formatMoney(line.discountedUnitPrice(), currency_),
          line.isDiscountApplied ? poscart::formatMoney(line.unitPrice, currency_) : QString(), true, base,
-         hovered(option, view_, priceChip), -1);
+         hovered(option, view_, priceChip), -1.5);
     text(p, hitRect(parts, PosCartAction::Total), kEnd, poscart::formatMoney(line.lineTotal(), currency_),
          sized(base, 0.5, QFont::Bold), ink.primary, 1, true);
 
