@@ -3,6 +3,7 @@
 #include "core/l10n/app_localizations.h"
 #include "core/services/audit_service.h"
 #include "core/utils/worker_task.h"
+#include "features/client/services/client_mobile_service.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -11,6 +12,11 @@
 ClientProvider::ClientProvider(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<Client>();
+}
+
+ClientProvider::~ClientProvider()
+{
+    if (watch_) watch_->cancel();
 }
 
 ClientProvider::ListAnswer ClientProvider::fetchClients()
@@ -162,6 +168,91 @@ QList<Client> ClientProvider::searchClients(const QString& query) const
 QFuture<QList<Client>> ClientProvider::findClients(const QString& query, int limit)
 {
     return quill::runOnWorker([query, limit] { return ClientController().searchClients(query, limit); });
+}
+
+QFuture<QList<QVariantMap>> ClientProvider::loadClientSpending(const QDateTime& start, const QDateTime& end)
+{
+    return quill::runOnWorker([start, end] { return ClientController().getClientSpending(start, end); });
+}
+
+void ClientProvider::startClientsCloudStreamForMobile()
+{
+    if (watch_) {
+        watch_->cancel();
+        watch_.reset();
+    }
+    if (!ClientMobileService::isConfigured()) {
+        error_ = ClientMobileService::notConfiguredText();
+        isLoading_ = false;
+        emit changed();
+        return;
+    }
+    ++listTicket_;  // a local load still running no longer decides the list
+    begin();
+    watch_ = ClientMobileService::watchClients();
+    if (!watch_) {
+        isLoading_ = false;
+        emit changed();
+        return;
+    }
+    connect(watch_.get(), &HostedRowsWatch::rowsChanged, this, [this](const QList<QVariantMap>& rows) {
+        try {
+            QList<Client> list;
+            list.reserve(rows.size());
+            for (const QVariantMap& row : rows) list << Client::fromMap(row);
+            model_.reset(std::move(list));
+            error_.reset();
+        } catch (const std::exception& failure) {
+            error_ = QString::fromUtf8(failure.what());
+        }
+        isLoading_ = false;
+        emit changed();
+    });
+    connect(watch_.get(), &HostedRowsWatch::failed, this, [this](const QString& text) {
+        error_ = text;
+        isLoading_ = false;
+        emit changed();
+    });
+}
+
+std::optional<Client> ClientProvider::applyHostedRow(const std::optional<QVariantMap>& row, bool added)
+{
+    std::optional<Client> stored;
+    try {
+        if (row) {
+            stored = Client::fromMap(*row);
+            QList<Client> list = clients();
+            if (added) {
+                list << *stored;
+            } else {
+                for (Client& c : list)
+                    if (c.id == stored->id) c = *stored;
+            }
+            model_.reset(std::move(list));
+        }
+    } catch (const std::exception& failure) {
+        error_ = QString::fromUtf8(failure.what());
+        stored.reset();
+    }
+    isLoading_ = false;
+    emit changed();
+    return stored;
+}
+
+std::optional<Client> ClientProvider::createClientInCloudForMobile(const Client& client)
+{
+    begin();
+    QVariantMap values = client.toMap();
+    values.remove(QStringLiteral("id"));
+    return applyHostedRow(ClientMobileService::createClient(values), true);
+}
+
+std::optional<Client> ClientProvider::updateClientInCloudForMobile(const Client& client)
+{
+    begin();
+    QVariantMap values = client.toMap();
+    values.remove(QStringLiteral("id"));
+    return applyHostedRow(ClientMobileService::updateClient(client.id, values), false);
 }
 
 std::optional<Client> ClientProvider::clientInList(qint64 id) const

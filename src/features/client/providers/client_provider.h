@@ -4,10 +4,15 @@
 #include "core/models/client.h"
 #include "features/client/providers/client_list_model.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QVariantMap>
+#include <memory>
 #include <optional>
+
+class HostedRowsWatch;
 
 // The store's clients as every screen sees them: the list (also as a table
 // model), whether a load runs, and the last failure's text. One lives for
@@ -24,6 +29,7 @@ class ClientProvider : public QObject
 
 public:
     explicit ClientProvider(QObject* parent = nullptr);
+    ~ClientProvider() override;
 
     const QList<Client>& clients() const { return model_.clients(); }
     ClientListModel* model() { return &model_; }
@@ -51,6 +57,21 @@ public:
     // The client of the list held with that id.
     std::optional<Client> clientInList(qint64 id) const;
 
+    // What each client spent in sales over the period, highest first (see
+    // ClientController::getClientSpending), read on a worker.
+    static QFuture<QList<QVariantMap>> loadClientSpending(const QDateTime& start, const QDateTime& end);
+
+    // The phone path: the list follows the hosted copy of the clients.
+    // Until online sync is set up it answers "not configured": error() says
+    // so and the list stays as it was.
+    void startClientsCloudStreamForMobile();
+    void loadClientsFromCloudForMobile() { startClientsCloudStreamForMobile(); }
+    // The hosted row as stored, or none (error() stays empty: the gateway
+    // keeps the reason). The local database and the audit trail are not
+    // touched.
+    std::optional<Client> createClientInCloudForMobile(const Client& client);
+    std::optional<Client> updateClientInCloudForMobile(const Client& client);
+
     // The message shown for a deletion refused because of money still owed
     // or held.
     static QString deletionRefusedText(const ClientDeletionRefused& refusal);
@@ -74,7 +95,10 @@ private:
     template <typename R, typename Work>
     QFuture<R> runChange(Work work);
 
+    std::optional<Client> applyHostedRow(const std::optional<QVariantMap>& row, bool added);
+
     ClientListModel model_;
+    std::unique_ptr<HostedRowsWatch> watch_;
     bool isLoading_ = false;
     std::optional<QString> error_;
     quint64 listTicket_ = 0;

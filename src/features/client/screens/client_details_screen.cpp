@@ -53,7 +53,7 @@ QString t3(const char* fr, const char* en, const char* ar)
 QString typeLabel(const QString& type)
 {
     if (type == QLatin1String("prepaid_charge")) return t3("Rechargement carte", "Card top-up", "شحن بطاقة");
-    if (type == QLatin1String("sale") || type == QLatin1String("vente")) return t3("vente", "sale", "بيع");
+    if (saletypes::isSale(type)) return t3("vente", "sale", "بيع");
     return t3("Paiement", "Payment", "الدفع");
 }
 

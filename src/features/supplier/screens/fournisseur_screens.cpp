@@ -162,6 +162,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> fourniss
     form->setVerticalSpacing(16);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     name_ = new QLineEdit(body);
+    name_->setObjectName(QStringLiteral("nameField"));
     email_ = new QLineEdit(body);
     phone_ = new QLineEdit(body);
     address_ = new QPlainTextEdit(body);
@@ -421,16 +422,21 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
 
     ledger_->clear();
     ledger_->setHorizontalHeaderLabels({t3("Date", "Date", "التاريخ"), QStringLiteral("Type"), t3("Montant", "Amount", "المبلغ"),
-                                        t3("Dette", "Debt", "الدين"), t3("Solde", "Balance", "الرصيد"), QStringLiteral("Note")});
+                                        t3("Dette", "Debt", "الدين"), t3("Solde", "Balance", "الرصيد"), QStringLiteral("Note"),
+                                        t3("Utilisateur", "User", "المستخدم")});
     for (const SupplierLedgerEntry& e : s.ledger) {
         const QString type = e.kind == QLatin1String("purchase") ? t3("achat", "purchase", "شراء")
                              : e.kind == QLatin1String("adjustment") ? t3("Ajustement", "Adjustment", "تعديل")
                                                                       : t3("Paiement", "Payment", "الدفع");
         auto signedMoney = [](double v) { return v == 0 ? QString() : (v > 0 ? QStringLiteral("+") : QString()) + partyui::money(v); };
+        // An adjustment shows the way it moved the balance.
+        const bool adjustment = e.kind == QLatin1String("adjustment");
         QList<QStandardItem*> items{new QStandardItem(partyui::dayTimeText(e.date)), new QStandardItem(type),
-                                    new QStandardItem(partyui::money(e.amount)), new QStandardItem(signedMoney(e.debtChange)),
-                                    new QStandardItem(signedMoney(e.balanceChange)), new QStandardItem(e.note.value_or(QString()))};
-        items.at(2)->setForeground(e.kind == QLatin1String("purchase") ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32));
+                                    new QStandardItem(adjustment ? signedMoney(e.balanceChange) : partyui::money(e.amount)),
+                                    new QStandardItem(signedMoney(e.debtChange)), new QStandardItem(signedMoney(e.balanceChange)),
+                                    new QStandardItem(e.note.value_or(QString())), new QStandardItem(e.userName.value_or(QString()))};
+        const bool outgoing = adjustment ? e.balanceChange < 0 : e.kind == QLatin1String("purchase");
+        items.at(2)->setForeground(outgoing ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32));
         ledger_->appendRow(items);
     }
 
@@ -476,6 +482,7 @@ void FournisseurDetailsScreen::showPaymentDialog()
     dialog->setWindowTitle(t3("Enregistrer le paiement", "Record Payment", "تسجيل دفعة"));
     auto* form = new QFormLayout(dialog);
     auto* amount = new QLineEdit(dialog);
+    amount->setObjectName(QStringLiteral("amountField"));
     amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
     auto* method = new QComboBox(dialog);
     for (auto [key, label] : {std::pair{"cash", "Cash"}, std::pair{"check", "Check"}, std::pair{"bank_transfer", "Bank Transfer"},
@@ -484,6 +491,7 @@ void FournisseurDetailsScreen::showPaymentDialog()
     auto* check = new QLineEdit(dialog);
     auto* bank = new QLineEdit(dialog);
     auto* note = new QPlainTextEdit(dialog);
+    note->setObjectName(QStringLiteral("noteField"));
     note->setFixedHeight(64);
     form->addRow(t3("Montant", "Amount", "المبلغ"), amount);
     form->addRow(t3("Méthode de paiement", "Payment Method", "طريقة الدفع"), method);
@@ -499,6 +507,7 @@ void FournisseurDetailsScreen::showPaymentDialog()
     auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
     QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("saveButton"));
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     form->addRow(buttons);
     connect(save, &QPushButton::clicked, dialog, [=, this] {
@@ -536,8 +545,10 @@ void FournisseurDetailsScreen::showBalanceAdjustment()
     dialog->setWindowTitle(t3("Ajuster le Solde", "Adjust Balance", "تعديل الرصيد"));
     auto* form = new QFormLayout(dialog);
     auto* amount = new QLineEdit(dialog);
+    amount->setObjectName(QStringLiteral("amountField"));
     amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
     auto* reason = new QPlainTextEdit(dialog);
+    reason->setObjectName(QStringLiteral("noteField"));
     reason->setFixedHeight(52);
     form->addRow(t3("Montant de l'Ajustement", "Adjustment Amount", "مبلغ التعديل"), amount);
     form->addRow(QString(), new QLabel(QStringLiteral("Positive to increase, negative to decrease"), dialog));
@@ -545,6 +556,7 @@ void FournisseurDetailsScreen::showBalanceAdjustment()
     auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
     QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("saveButton"));
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     form->addRow(buttons);
     connect(save, &QPushButton::clicked, dialog, [=, this] {
@@ -637,6 +649,7 @@ FournisseurListScreen::FournisseurListScreen(QWidget* parent)
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(12, 0, 12, 0);
     search_ = new QLineEdit(page);
+    search_->setObjectName(QStringLiteral("supplierSearch"));
     search_->setClearButtonEnabled(true);
     search_->setPlaceholderText(t3("Rechercher des fournisseurs", "Search suppliers", "البحث في الموردين"));
     tools->addWidget(search_, 1);
