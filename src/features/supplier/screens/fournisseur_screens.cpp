@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -61,6 +62,48 @@ QWidget* infoRows(const QList<std::pair<QString, QString>>& rows)
         form->addRow(l, v);
     }
     return box;
+}
+
+// The form of the supplier's money dialogs: the amount first, the rows the
+// caller adds, then the note or reason and Cancel / Save. The dialog stays
+// open until the caller closes it.
+struct AmountForm
+{
+    QDialog* dialog;
+    QLineEdit* amount;
+    QPlainTextEdit* text;
+    QPushButton* save;
+};
+
+AmountForm amountForm(QWidget* parent, const QString& title, const QString& amountLabel, const QString& textLabel,
+                      int textHeight, const std::function<void(QDialog*, QFormLayout*)>& middleRows)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto* form = new QFormLayout(dialog);
+    auto* amount = new QLineEdit(dialog);
+    amount->setObjectName(QStringLiteral("amountField"));
+    amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
+    form->addRow(amountLabel, amount);
+    if (middleRows) middleRows(dialog, form);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("noteField"));
+    text->setFixedHeight(textHeight);
+    form->addRow(textLabel, text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("saveButton"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    form->addRow(buttons);
+    return {dialog, amount, text, save};
+}
+
+std::optional<qint64> currentUserId()
+{
+    const auto& user = partyui::currentUser();
+    return user ? std::optional<qint64>(user->id) : std::nullopt;
 }
 
 class MoneyDelegate : public QStyledItemDelegate
@@ -477,117 +520,83 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
 
 void FournisseurDetailsScreen::showPaymentDialog()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(t3("Enregistrer le paiement", "Record Payment", "تسجيل دفعة"));
-    auto* form = new QFormLayout(dialog);
-    auto* amount = new QLineEdit(dialog);
-    amount->setObjectName(QStringLiteral("amountField"));
-    amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
-    auto* method = new QComboBox(dialog);
-    for (auto [key, label] : {std::pair{"cash", "Cash"}, std::pair{"check", "Check"}, std::pair{"bank_transfer", "Bank Transfer"},
-                              std::pair{"credit_card", "Credit Card"}, std::pair{"other", "Other"}})
-        method->addItem(QLatin1String(label), QLatin1String(key));
-    auto* check = new QLineEdit(dialog);
-    auto* bank = new QLineEdit(dialog);
-    auto* note = new QPlainTextEdit(dialog);
-    note->setObjectName(QStringLiteral("noteField"));
-    note->setFixedHeight(64);
-    form->addRow(t3("Montant", "Amount", "المبلغ"), amount);
-    form->addRow(t3("Méthode de paiement", "Payment Method", "طريقة الدفع"), method);
-    form->addRow(t3("Numéro de Chèque", "Check Number", "رقم الشيك"), check);
-    form->addRow(t3("Référence Bancaire", "Bank Reference", "المرجع البنكي"), bank);
-    form->addRow(t3("Note", "Note", "ملاحظة"), note);
-    auto showFields = [form, method, check, bank] {
-        form->setRowVisible(check, method->currentData() == QLatin1String("check"));
-        form->setRowVisible(bank, method->currentData() == QLatin1String("bank_transfer"));
-    };
-    connect(method, &QComboBox::currentIndexChanged, dialog, showFields);
-    showFields();
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("saveButton"));
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    form->addRow(buttons);
-    connect(save, &QPushButton::clicked, dialog, [=, this] {
+    QComboBox* method = nullptr;
+    QLineEdit* check = nullptr;
+    QLineEdit* bank = nullptr;
+    const AmountForm d = amountForm(this, t3("Enregistrer le paiement", "Record Payment", "تسجيل دفعة"),
+                                    t3("Montant", "Amount", "المبلغ"), t3("Note", "Note", "ملاحظة"), 64,
+                                    [&](QDialog* dialog, QFormLayout* form) {
+        method = new QComboBox(dialog);
+        method->setObjectName(QStringLiteral("methodField"));
+        for (auto [key, label] : {std::pair{"cash", "Cash"}, std::pair{"check", "Check"}, std::pair{"bank_transfer", "Bank Transfer"},
+                                  std::pair{"credit_card", "Credit Card"}, std::pair{"other", "Other"}})
+            method->addItem(QLatin1String(label), QLatin1String(key));
+        check = new QLineEdit(dialog);
+        bank = new QLineEdit(dialog);
+        form->addRow(t3("Méthode de paiement", "Payment Method", "طريقة الدفع"), method);
+        form->addRow(t3("Numéro de Chèque", "Check Number", "رقم الشيك"), check);
+        form->addRow(t3("Référence Bancaire", "Bank Reference", "المرجع البنكي"), bank);
+        auto showFields = [form, method, check, bank] {
+            form->setRowVisible(check, method->currentData() == QLatin1String("check"));
+            form->setRowVisible(bank, method->currentData() == QLatin1String("bank_transfer"));
+        };
+        connect(method, &QComboBox::currentIndexChanged, dialog, showFields);
+        showFields();
+    });
+    connect(d.save, &QPushButton::clicked, d.dialog, [this, d, method, check, bank] {
         bool ok = false;
-        const double value = amount->text().trimmed().toDouble(&ok);
+        const double value = d.amount->text().trimmed().toDouble(&ok);
         if (!ok || !(value > 0)) return;
         const qint64 id = id_;
         const QString key = method->currentData().toString();
-        const std::optional<QString> n = textOrNone(note->toPlainText()), c = textOrNone(check->text()), b = textOrNone(bank->text());
-        const auto& user = partyui::currentUser();
-        const std::optional<qint64> userId = user ? std::optional<qint64>(user->id) : std::nullopt;
-        dialog->setEnabled(false);
-        QPointer<QDialog> open(dialog);
-        quill::runOnWorker([=] { return FournisseurController().recordPayment(id, value, key, n, c, b, userId); })
-            .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), open](QFuture<qint64> f) {
-                if (!alive) return;
-                if (open) open->setEnabled(true);
-                if (const std::exception_ptr failure = quill::failureOf(f)) {
-                    ui::MessageBar::show(this, QStringLiteral("Error: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
-                    return;
-                }
-                if (open) open->close();
-                ui::MessageBar::show(this, AppLocalizations::of().paymentRecorded(), ui::MessageBar::Kind::Success);
-                reload();
-                AppProviders::instance().fournisseurProvider().loadFournisseurs();
-            });
+        const std::optional<QString> n = textOrNone(d.text->toPlainText()), c = textOrNone(check->text()), b = textOrNone(bank->text());
+        const std::optional<qint64> userId = currentUserId();
+        store(d.dialog, quill::runOnWorker([=] { return FournisseurController().recordPayment(id, value, key, n, c, b, userId); }),
+              AppLocalizations::of().paymentRecorded());
     });
-    dialog->open();
+    d.dialog->open();
 }
 
 void FournisseurDetailsScreen::showBalanceAdjustment()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(t3("Ajuster le Solde", "Adjust Balance", "تعديل الرصيد"));
-    auto* form = new QFormLayout(dialog);
-    auto* amount = new QLineEdit(dialog);
-    amount->setObjectName(QStringLiteral("amountField"));
-    amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
-    auto* reason = new QPlainTextEdit(dialog);
-    reason->setObjectName(QStringLiteral("noteField"));
-    reason->setFixedHeight(52);
-    form->addRow(t3("Montant de l'Ajustement", "Adjustment Amount", "مبلغ التعديل"), amount);
-    form->addRow(QString(), new QLabel(QStringLiteral("Positive to increase, negative to decrease"), dialog));
-    form->addRow(t3("Raison", "Reason", "السبب"), reason);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
-    save->setObjectName(QStringLiteral("saveButton"));
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    form->addRow(buttons);
-    connect(save, &QPushButton::clicked, dialog, [=, this] {
-        const QString why = reason->toPlainText().trimmed();
+    const AmountForm d = amountForm(this, t3("Ajuster le Solde", "Adjust Balance", "تعديل الرصيد"),
+                                    t3("Montant de l'Ajustement", "Adjustment Amount", "مبلغ التعديل"),
+                                    t3("Raison", "Reason", "السبب"), 52, [](QDialog* dialog, QFormLayout* form) {
+        form->addRow(QString(), new QLabel(QStringLiteral("Positive to increase, negative to decrease"), dialog));
+    });
+    connect(d.save, &QPushButton::clicked, d.dialog, [this, d] {
+        const QString why = d.text->toPlainText().trimmed();
         if (why.isEmpty()) {
             ui::MessageBar::show(this, t3("La raison est requise", "Reason is required", "السبب مطلوب"), ui::MessageBar::Kind::Warning);
             return;
         }
         bool ok = false;
-        const double value = amount->text().trimmed().toDouble(&ok);
+        const double value = d.amount->text().trimmed().toDouble(&ok);
         if (!ok || value == 0) return;
         const qint64 id = id_;
-        const auto& user = partyui::currentUser();
-        const std::optional<qint64> userId = user ? std::optional<qint64>(user->id) : std::nullopt;
-        dialog->setEnabled(false);
-        QPointer<QDialog> open(dialog);
-        quill::runOnWorker([=] { return FournisseurController().adjustBalance(id, why, value, userId); })
-            .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), open](QFuture<qint64> f) {
-                if (!alive) return;
-                if (open) open->setEnabled(true);
-                if (const std::exception_ptr failure = quill::failureOf(f)) {
-                    ui::MessageBar::show(this, QStringLiteral("Error: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
-                    return;
-                }
-                if (open) open->close();
-                ui::MessageBar::show(this, t3("Solde Ajusté avec Succès", "Balance Adjusted Successfully", "تم تعديل الرصيد بنجاح"), ui::MessageBar::Kind::Success);
-                reload();
-                AppProviders::instance().fournisseurProvider().loadFournisseurs();
-            });
+        const std::optional<qint64> userId = currentUserId();
+        store(d.dialog, quill::runOnWorker([=] { return FournisseurController().adjustBalance(id, why, value, userId); }),
+              t3("Solde Ajusté avec Succès", "Balance Adjusted Successfully", "تم تعديل الرصيد بنجاح"));
     });
-    dialog->open();
+    d.dialog->open();
+}
+
+void FournisseurDetailsScreen::store(QDialog* dialog, QFuture<qint64> write, const QString& success)
+{
+    dialog->setEnabled(false);
+    write.then(quill::uiThread(), [this, alive = QPointer<QObject>(this), open = QPointer<QDialog>(dialog), success](QFuture<qint64> f) {
+        if (!alive) return;
+        if (open) open->setEnabled(true);
+        if (const std::exception_ptr failure = quill::failureOf(f)) {
+            ui::MessageBar::show(this, QStringLiteral("Error: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
+            return;
+        }
+        // Stored: the dialog goes, so that a second press cannot record again.
+        if (open) open->close();
+        ui::MessageBar::show(this, success, ui::MessageBar::Kind::Success);
+        reload();
+        AppProviders::instance().fournisseurProvider().loadFournisseurs();
+    });
 }
 
 void FournisseurDetailsScreen::confirmDelete()
