@@ -2,6 +2,7 @@
 
 #include "core/data/client_controller.h"
 #include "core/models/client.h"
+#include "core/utils/list_holder.h"
 #include "features/client/providers/client_list_model.h"
 
 #include <QDateTime>
@@ -33,8 +34,8 @@ public:
 
     const QList<Client>& clients() const { return model_.clients(); }
     ClientListModel* model() { return &model_; }
-    bool isLoading() const { return isLoading_; }
-    const std::optional<QString>& error() const { return error_; }
+    bool isLoading() const { return list_.isLoading(); }
+    const std::optional<QString>& error() const { return list_.error(); }
 
     // Never fails: a failure ends in error() and leaves the list as it was.
     QFuture<void> loadClients();
@@ -84,22 +85,9 @@ signals:
     void changed();
 
 private:
-    struct ListAnswer
-    {
-        QList<Client> clients;
-        std::optional<QString> error;
-    };
-    static ListAnswer fetchClients();
-    void begin();
-    void applyList(quint64 ticket, ListAnswer answer);
-    template <typename R, typename Work>
-    QFuture<R> runChange(Work work);
-
     std::optional<Client> applyHostedRow(const std::optional<QVariantMap>& row, bool added);
 
     ClientListModel model_;
+    quill::ListHolder<Client> list_;
     std::unique_ptr<HostedRowsWatch> watch_;
-    bool isLoading_ = false;
-    std::optional<QString> error_;
-    quint64 listTicket_ = 0;
 };
