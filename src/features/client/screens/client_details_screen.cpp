@@ -69,6 +69,10 @@ QWidget* infoRows(const QList<std::pair<QString, QString>>& rows, QWidget* paren
         l->setFont(f);
         auto* v = new QLabel(value, box);
         v->setWordWrap(true);
+        // Every value starts beside its label, a number or an e-mail as
+        // much as a name, in both directions.
+        v->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (AppLocalizations::of().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(l, v);
     }

@@ -127,7 +127,6 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
                                               QStringLiteral("تحليلات العملاء")),
                                           bar);
         analytics->setObjectName(QStringLiteral("clientAnalyticsButton"));
-        analytics->setIcon(ui::icon(ui::Icon::analytics, AppTheme::current().primary, 18));
         connect(analytics, &QPushButton::clicked, this, &ClientListScreen::openAnalytics);
         barRow->insertWidget(barRow->count() - 1, analytics);
     }

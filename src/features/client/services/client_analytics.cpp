@@ -160,6 +160,12 @@ QList<ActionCard> recommendations(const QList<QVariantMap>& rows, const Totals& 
         }
         return out;
     };
+    // A right-to-left name is isolated, so that the figures after it keep
+    // their place in the line.
+    auto nameOf = [](const QVariantMap& r) {
+        const QString name = clientanalytics::nameOf(r);
+        return name.isRightToLeft() ? QChar(0x2068) + name + QChar(0x2069) : name;
+    };
     const double a = totals.averageSpent;
     const double v = totals.averageOrder;
     const QString dot = QStringLiteral(" • ");

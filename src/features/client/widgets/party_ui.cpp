@@ -114,15 +114,17 @@ QWidget* statCard(const QString& label, const QString& value, const QString& col
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    // The deep figure colours need lightening to read on a dark card.
+    const QString tone = AppTheme::current().dark ? QColor(color).lighter(170).name() : color;
     auto* title = new QLabel(label, content);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
     auto* number = new QLabel(value, content);
     number->setObjectName(QStringLiteral("statValue"));
     QFont f = number->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.5);
     number->setFont(f);
-    number->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    number->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
     column->addWidget(title);
     column->addWidget(number);
     if (valueLabel) *valueLabel = number;

@@ -59,6 +59,10 @@ QWidget* infoRows(const QList<std::pair<QString, QString>>& rows)
         l->setFont(f);
         auto* v = new QLabel(value, box);
         v->setWordWrap(true);
+        // Every value starts beside its label, a number or an e-mail as
+        // much as a name, in both directions.
+        v->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (AppLocalizations::of().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
         form->addRow(l, v);
     }
     return box;

@@ -11,6 +11,7 @@
 #include "features/client/screens/client_details_screen.h"
 #include "features/client/screens/client_form_screen.h"
 #include "features/client/screens/client_list_screen.h"
+#include "ui/theme/app_theme.h"
 #include "ui/widgets/message_bar.h"
 
 #include <QApplication>
@@ -254,4 +255,43 @@ TEST_F(ClientScreensTest, TheFormSavesAndAFailedSaveStaysOpenWithTheError)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->kind(), ui::MessageBar::Kind::Error);
     EXPECT_EQ(refused.findChild<QLineEdit*>("nameField")->text(), "Refused Name");
+}
+
+TEST_F(ClientScreensTest, FrenchArabicAndDarkPages)
+{
+    const qint64 id = insertClient(QString::fromUtf8("أمين بن علي"), 2500, 300, "0550 12 34 56");
+    insertClient("Karim Haddad", 0, 0, "0661 22 33 44");
+    insertClient("Sara Oukil", 15000);
+    Transaction debtSale(0, QDateTime::currentDateTime(), 4000, 4000, 0, "Cash", "debt", "sale", 1500, 2500);
+    debtSale.clientId = id;
+    TransactionController().addTransaction(debtSale, {}, true);
+    const ThemeData light = AppTheme::current();
+    for (const char* language : {"fr", "ar", "dark"}) {
+        const bool dark = QString(language) == "dark";
+        AppLocalizations::setActive(dark ? "fr" : language);
+        // As the application does for the active language.
+        qApp->setLayoutDirection(QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        if (dark) AppTheme::apply(*qApp, AppTheme::darkTheme(light.fontFamily, light.primary));
+        {
+            ClientListScreen list;
+            list.resize(1280, 760);
+            list.show();
+            ASSERT_TRUE(listed(list, 3));
+            shot(list, QString("client_list_%1.png").arg(language));
+        }
+        if (dark) break;
+        ClientDetailsScreen details(id);
+        details.resize(1280, 800);
+        details.show();
+        ASSERT_TRUE(waitFor([&] { return details.state().clientRead() && !details.state().isLoading(); }, 15000));
+        shot(details, QString("client_details_%1.png").arg(language));
+        details.tabs()->setCurrentIndex(1);
+        shot(details, QString("client_details_transactions_%1.png").arg(language));
+        ClientFormScreen form(details.state().client());
+        form.resize(900, 800);
+        form.show();
+        shot(form, QString("client_form_%1.png").arg(language));
+    }
+    AppTheme::apply(*qApp, light);
+    qApp->setLayoutDirection(Qt::LeftToRight);
 }

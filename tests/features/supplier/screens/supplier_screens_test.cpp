@@ -10,6 +10,7 @@
 #include "features/supplier/screens/fournisseur_screens.h"
 #include "ui/widgets/message_bar.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -218,4 +219,36 @@ TEST_F(SupplierScreensTest, TheFormSavesAndAFailedSaveStaysOpenWithTheError)
     }
     sql("ALTER TABLE fournisseurs DROP CONSTRAINT no_test_refusal");
     EXPECT_EQ(sql("SELECT COUNT(*) FROM fournisseurs").scalar().toInt(), 1);
+}
+
+TEST_F(SupplierScreensTest, FrenchAndArabicPages)
+{
+    const qint64 id = insertSupplier(QString::fromUtf8("شركة الأمل للتوزيع"), 0, "contact@amal.dz", "0550 77 88 99");
+    insertSupplier("Sarl Boudiaf", 60000);
+    Transaction purchase(0, QDateTime::currentDateTime().addSecs(-60), 5000, 5000, 0, "Cash", "debt", "achat", 1000, 4000);
+    purchase.fournisseurId = id;
+    TransactionController().addTransaction(purchase, {}, true);
+    FournisseurController().adjustBalance(id, "Remise accordée", -250, std::nullopt);
+    for (const char* language : {"fr", "ar"}) {
+        AppLocalizations::setActive(language);
+        // As the application does for the active language.
+        qApp->setLayoutDirection(QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        FournisseurListScreen list;
+        list.resize(1280, 700);
+        list.show();
+        ASSERT_TRUE(waitFor([&] { return !suppliers().isLoading() && list.proxy()->rowCount() == 2; }, 15000));
+        shot(list, QString("supplier_list_%1.png").arg(language));
+        FournisseurDetailsScreen details(id);
+        details.resize(1280, 800);
+        details.show();
+        auto* ledger = details.findChild<QTableView*>("supplierLedger");
+        ASSERT_TRUE(waitFor([&] { return ledger->model()->rowCount() == 2; }, 15000));
+        shot(details, QString("supplier_details_%1.png").arg(language));
+        FournisseurFormScreen form;
+        form.resize(700, 800);
+        form.show();
+        shot(form, QString("supplier_form_%1.png").arg(language));
+    }
+    qApp->setLayoutDirection(Qt::LeftToRight);
+    AppLocalizations::setActive("en");
 }
