@@ -150,10 +150,9 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
 
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(12, 0, 12, 0);
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("clientSearch"));
-    search_->setClearButtonEnabled(true);
-    search_->setPlaceholderText(tr3(QStringLiteral("Rechercher des clients"), QStringLiteral("Search clients"), QStringLiteral("البحث عن العملاء")));
+    search_ = partyui::searchField(tr3(QStringLiteral("Rechercher des clients"), QStringLiteral("Search clients"),
+                                       QStringLiteral("البحث عن العملاء")),
+                                   QStringLiteral("clientSearch"), page);
     tools->addWidget(search_, 1);
     threshold_ = new QComboBox(page);
     for (double value : {500.0, 1000.0, 2000.0, 5000.0, 10000.0}) threshold_->addItem(partyui::wholeMoney(value), value);
@@ -170,15 +169,8 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
     table_ = new QTableView(body_);
     table_->setObjectName(QStringLiteral("clientTable"));
     proxy_.setSourceModel(clients_.model());
-    table_->setModel(&proxy_);
-    table_->setItemDelegate(new ClientCellDelegate(table_));
-    table_->setSortingEnabled(true);
-    table_->sortByColumn(-1, Qt::AscendingOrder);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->verticalHeader()->hide();
+    partyui::setUpTable(table_, &proxy_, new ClientCellDelegate(table_), QAbstractItemView::ExtendedSelection);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->setAlternatingRowColors(true);
     empty_ = new ui::EmptyState(body_);
     body_->addWidget(table_);

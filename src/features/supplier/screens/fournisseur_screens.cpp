@@ -47,27 +47,6 @@ std::optional<QString> textOrNone(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QWidget* infoRows(const QList<std::pair<QString, QString>>& rows)
-{
-    auto* box = new QWidget;
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(0, 4, 0, 0);
-    for (const auto& [label, value] : rows) {
-        auto* l = new QLabel(label, box);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        auto* v = new QLabel(value, box);
-        v->setWordWrap(true);
-        // Every value starts beside its label, a number or an e-mail as
-        // much as a name, in both directions.
-        v->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
-                        | (AppLocalizations::of().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
-        form->addRow(l, v);
-    }
-    return box;
-}
-
 // The form of the supplier's money dialogs: the amount first, the rows the
 // caller adds, then the note or reason and Cancel / Save. The dialog stays
 // open until the caller closes it.
@@ -340,24 +319,9 @@ FournisseurDetailsScreen::FournisseurDetailsScreen(qint64 fournisseurId, QWidget
     }
     outer->addWidget(bar);
 
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("supplierHeader"));
-    header->setStyleSheet(QStringLiteral("#supplierHeader { background: #00897B; } #supplierHeader QLabel { color: white; }"));
-    auto* figures = new QHBoxLayout(header);
-    for (auto [label, value] : {std::pair{t3("Solde", "Balance", "الرصيد"), &balance_}, std::pair{t3("Dette", "Debt", "الدين"), &debt_}}) {
-        auto* box = new QVBoxLayout;
-        *value = new QLabel(header);
-        QFont f = (*value)->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        (*value)->setFont(f);
-        (*value)->setAlignment(Qt::AlignCenter);
-        auto* caption = new QLabel(label, header);
-        caption->setAlignment(Qt::AlignCenter);
-        box->addWidget(*value);
-        box->addWidget(caption);
-        figures->addLayout(box);
-    }
+    QWidget* header = partyui::figureBand(QStringLiteral("supplierHeader"), QStringLiteral("#00897B"),
+                                          {{t3("Solde", "Balance", "الرصيد"), &balance_}, {t3("Dette", "Debt", "الدين"), &debt_}},
+                                          this);
     outer->addWidget(header);
 
     body_ = new QStackedWidget(this);
@@ -427,17 +391,17 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
     }
     auto orText = [](const std::optional<QString>& v, const QString& fallback) { return v ? *v : fallback; };
     overviewColumn_->addWidget(partyui::card(t3("Coordonnées", "Contact Information", "معلومات الاتصال"),
-        infoRows({{t3("Nom du fournisseur", "Supplier Name", "اسم المورد"), f.name},
+        partyui::infoRows({{t3("Nom du fournisseur", "Supplier Name", "اسم المورد"), f.name},
                   {t3("Email", "Email", "البريد الإلكتروني"), orText(f.email, t3("Aucun email fourni", "No email provided", "لم يتم توفير بريد إلكتروني"))},
                   {t3("Téléphone", "Phone", "الهاتف"), orText(f.phone, t3("Aucun téléphone fourni", "No phone provided", "لم يتم توفير هاتف"))},
                   {t3("Adresse", "Address", "العنوان"), orText(f.address, t3("Aucune adresse fournie", "No address provided", "لم يتم توفير عنوان"))}}),
         overview_));
     overviewColumn_->addWidget(partyui::card(t3("Informations Financières", "Financial Information", "المعلومات المالية"),
-        infoRows({{t3("Solde", "Balance", "الرصيد"), partyui::money(f.balance)},
+        partyui::infoRows({{t3("Solde", "Balance", "الرصيد"), partyui::money(f.balance)},
                   {t3("Dette", "Debt", "الدين"), f.debt ? partyui::money(*f.debt) : QStringLiteral("-")}}),
         overview_));
     overviewColumn_->addWidget(partyui::card(t3("Informations Fiscales et Légales", "Tax & Legal Info", "المعلومات الضريبية والقانونية"),
-        infoRows({{QStringLiteral("NIF"), f.nif.value_or("-")}, {QStringLiteral("NIS"), f.nis.value_or("-")},
+        partyui::infoRows({{QStringLiteral("NIF"), f.nif.value_or("-")}, {QStringLiteral("NIS"), f.nis.value_or("-")},
                   {QStringLiteral("Wilaya"), f.wilaya.value_or("-")}, {t3("Code postal", "Postal Code", "الرمز البريدي"), f.postalCode.value_or("-")}}),
         overview_));
     auto* actions = new QWidget;
@@ -661,10 +625,8 @@ FournisseurListScreen::FournisseurListScreen(QWidget* parent)
     column->addWidget(tabs_);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(12, 0, 12, 0);
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("supplierSearch"));
-    search_->setClearButtonEnabled(true);
-    search_->setPlaceholderText(t3("Rechercher des fournisseurs", "Search suppliers", "البحث في الموردين"));
+    search_ = partyui::searchField(t3("Rechercher des fournisseurs", "Search suppliers", "البحث في الموردين"),
+                                   QStringLiteral("supplierSearch"), page);
     tools->addWidget(search_, 1);
     auto* view = new QPushButton(t3("Voir", "View", "عرض"), page);
     tools->addWidget(view);
@@ -676,14 +638,7 @@ FournisseurListScreen::FournisseurListScreen(QWidget* parent)
     table_ = new QTableView(page);
     table_->setObjectName(QStringLiteral("supplierTable"));
     proxy_.setSourceModel(fournisseurs_.model());
-    table_->setModel(&proxy_);
-    table_->setItemDelegate(new MoneyDelegate(table_));
-    table_->setSortingEnabled(true);
-    table_->sortByColumn(-1, Qt::AscendingOrder);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    partyui::setUpTable(table_, &proxy_, new MoneyDelegate(table_), QAbstractItemView::SingleSelection);
     table_->hideColumn(FournisseurListModel::ActionsColumn);
     auto* tableBox = new QVBoxLayout;
     tableBox->setContentsMargins(12, 0, 12, 0);
