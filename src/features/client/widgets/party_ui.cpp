@@ -82,6 +82,10 @@ QWidget* titleBar(const QString& title, const std::function<void()>& onBack, QWi
     }
     auto* label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("screenTitle"));
+    // An Arabic name on a French page still starts the bar (and the other
+    // way round).
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (AppLocalizations::of().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 1.35);
     f.setBold(true);
