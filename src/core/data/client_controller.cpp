@@ -140,3 +140,39 @@ void ClientController::deleteClient(qint64 id)
     });
     SupabaseCrudMirror::instance().deleteRemoteRowInBackground(QStringLiteral("clients"), id);
 }
+
+QList<QVariantMap> ClientController::getClientSpending(const QDateTime& start, const QDateTime& end)
+{
+    const QueryResult result = getConnection()->execute(
+        QStringLiteral("WITH spent AS ("
+                       " SELECT t.client_id, c.name, COALESCE(SUM(t.total_amount), 0)::float8 AS total_spent,"
+                       "        COUNT(*)::bigint AS transaction_count"
+                       "   FROM transactions t JOIN clients c ON c.id = t.client_id"
+                       "  WHERE t.transaction_type IN %1"
+                       "    AND t.date_time >= @start::timestamp AND t.date_time <= @end::timestamp"
+                       "  GROUP BY t.client_id, c.name)"
+                       " SELECT client_id, name, total_spent, transaction_count,"
+                       "        CASE WHEN transaction_count > 0 THEN total_spent / transaction_count ELSE 0 END"
+                       "            AS average_order_value,"
+                       "        CASE WHEN SUM(total_spent) OVER () > 0"
+                       "             THEN total_spent / SUM(total_spent) OVER () * 100 ELSE 0 END"
+                       "            AS contribution_percentage"
+                       "   FROM spent ORDER BY total_spent DESC, client_id ASC")
+            .arg(QLatin1String(saletypes::kSqlList)),
+        {{QStringLiteral("start"), start.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
+         {QStringLiteral("end"), end.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))}});
+    QList<QVariantMap> out;
+    out.reserve(result.rows.size());
+    for (const QVariantMap& row : result.rows) {
+        QVariantMap figures;
+        figures.insert(QStringLiteral("client_id"), row.value(QStringLiteral("client_id")).toLongLong());
+        figures.insert(QStringLiteral("name"), row.value(QStringLiteral("name")).toString());
+        figures.insert(QStringLiteral("total_spent"), row.value(QStringLiteral("total_spent")).toDouble());
+        figures.insert(QStringLiteral("transaction_count"), row.value(QStringLiteral("transaction_count")).toLongLong());
+        figures.insert(QStringLiteral("average_order_value"), row.value(QStringLiteral("average_order_value")).toDouble());
+        figures.insert(QStringLiteral("contribution_percentage"),
+                       row.value(QStringLiteral("contribution_percentage")).toDouble());
+        out << figures;
+    }
+    return out;
+}

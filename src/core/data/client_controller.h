@@ -53,5 +53,11 @@ public:
     // removes the row, in one database transaction.
     void deleteClient(qint64 id);
 
+    // What each client spent in sales between two moments (both included),
+    // highest first: "client_id", "name", "total_spent", "transaction_count",
+    // "average_order_value" and "contribution_percentage" (its share of the
+    // total of all rows). Sales without a client are left out.
+    QList<QVariantMap> getClientSpending(const QDateTime& start, const QDateTime& end);
+
     static QString selectColumns();
 };

@@ -216,7 +216,7 @@ QList<ClientLedgerEntry> ClientPaymentController::getLedger(qint64 clientId)
         QStringLiteral(
             "SELECT kind, id, at, status, amount, debt_change, balance_change, prepaid_change, sale_id, note FROM ("
             " SELECT t.transaction_type AS kind, t.id::bigint AS id, t.date_time AS at, t.status,"
-            "        CASE WHEN t.transaction_type IN ('sale', 'vente') THEN t.total_amount ELSE t.amount_paid END"
+            "        CASE WHEN t.transaction_type IN %1 THEN t.total_amount ELSE t.amount_paid END"
             "            AS amount,"
             "        t.debt + COALESCE(p.paid, 0) AS debt_change,"
             "        t.amount_paid - COALESCE(p.paid, 0) AS balance_change,"
@@ -231,7 +231,8 @@ QList<ClientLedgerEntry> ClientPaymentController::getLedger(qint64 clientId)
             " UNION ALL"
             " SELECT 'adjustment', a.id::bigint, a.created_at, NULL, a.amount, 0, a.amount, 0, NULL, a.reason"
             "   FROM client_balance_adjustments a WHERE a.client_id = @id"
-            ") ledger ORDER BY at ASC, id ASC"),
+            ") ledger ORDER BY at ASC, id ASC")
+            .arg(QLatin1String(saletypes::kSqlList)),
         {{QStringLiteral("id"), clientId}});
     QList<ClientLedgerEntry> out;
     out.reserve(rows.size());

@@ -188,7 +188,8 @@ QList<SupplierLedgerEntry> FournisseurController::getLedger(qint64 fournisseurId
     // what was paid; the ledger rows carry their own effect.
     PgRows rows = getConnection()->query(
         QStringLiteral(
-            "SELECT kind, id, at, amount, debt_change, balance_change, payment_method, note, user_id FROM ("
+            "SELECT kind, ledger.id, at, amount, debt_change, balance_change, payment_method, note, user_id,"
+            "       u.username FROM ("
             " SELECT 'purchase'::text AS kind, t.id::bigint AS id, t.date_time AS at, t.total_amount AS amount,"
             "        t.debt AS debt_change, t.amount_paid AS balance_change, t.payment_method,"
             "        t.service_notes AS note, NULL::bigint AS user_id"
@@ -200,7 +201,8 @@ QList<SupplierLedgerEntry> FournisseurController::getLedger(qint64 fournisseurId
             "             WHEN l.type = 'adjustment' THEN COALESCE(l.signed_amount, l.amount) ELSE 0 END,"
             "        l.payment_method, l.note, l.created_by::bigint"
             "   FROM fournisseur_transactions l WHERE l.fournisseur_id = @id AND NOT l.is_cancelled"
-            ") ledger ORDER BY at DESC, id DESC LIMIT @limit"),
+            ") ledger LEFT JOIN utilisateurs u ON u.id = ledger.user_id"
+            " ORDER BY at DESC, ledger.id DESC LIMIT @limit"),
         {{QStringLiteral("id"), fournisseurId}, {QStringLiteral("limit"), limit}});
     QList<SupplierLedgerEntry> out;
     out.reserve(rows.size());
@@ -216,6 +218,7 @@ QList<SupplierLedgerEntry> FournisseurController::getLedger(qint64 fournisseurId
         e.paymentMethod = row.optionalText(6);
         e.note = row.optionalText(7);
         if (!row.isNull(8)) e.userId = row.integer(8);
+        e.userName = row.optionalText(9);
         out << e;
     }
     return out;

@@ -25,6 +25,7 @@ struct SupplierLedgerEntry
     std::optional<QString> paymentMethod;
     std::optional<QString> note;  // payment note or adjustment reason
     std::optional<qint64> userId;
+    std::optional<QString> userName;  // of the user who wrote the ledger row
 
     bool operator==(const SupplierLedgerEntry&) const = default;
 };

@@ -149,3 +149,8 @@ Client Client::copyWith(const ClientChanges& changes) const
     if (changes.isPercentageDiscount) c.isPercentageDiscount = *changes.isPercentageDiscount;
     return c;
 }
+
+bool saletypes::isSale(const QString& transactionType)
+{
+    return transactionType == QLatin1String("sale") || transactionType == QLatin1String("vente");
+}

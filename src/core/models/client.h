@@ -65,3 +65,13 @@ QString isoText(const QDateTime& value);
 QVariant textOrNull(const std::optional<QString>& value);
 
 }  // namespace partyvalues
+
+// The transaction types that every client and supplier figure, list and
+// export counts as a sale: the till stores "sale", the invoice entry "vente".
+namespace saletypes {
+
+// For SQL: `transaction_type IN <kSqlList>`.
+inline constexpr const char* kSqlList = "('sale', 'vente')";
+bool isSale(const QString& transactionType);
+
+}  // namespace saletypes

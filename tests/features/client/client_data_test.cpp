@@ -1,6 +1,9 @@
 #include "client_test_support.h"
 #include "core/data/client_controller.h"
 #include "features/client/providers/client_provider.h"
+#include "core/services/online_sync/online_sync_gateway.h"
+
+#include <QTimer>
 
 
 TEST_F(ClientTest, StoresReadsAndSearchesClients)
@@ -141,4 +144,63 @@ TEST_F(ClientTest, SyncChangesReloadOnlyForClients)
     EXPECT_TRUE(provider.isLoading());
     EXPECT_TRUE(waitFor([&] { return !provider.isLoading(); }, 10000));
     EXPECT_EQ(provider.clients().size(), 1);
+}
+
+namespace {
+
+// A hosted copy with two clients, as the sync engine would deliver it.
+class TwoClientsWatch : public HostedRowsWatch
+{
+public:
+    TwoClientsWatch()
+    {
+        QTimer::singleShot(0, this, [this] {
+            emit rowsChanged({{{"id", 7}, {"name", "Hosted Amel"}, {"created_at", "2025-03-01T10:00:00"}},
+                              {{"id", 9}, {"name", "Hosted Bilal"}, {"debt", "120.5"}, {"created_at", "2025-03-02T10:00:00"}}});
+        });
+    }
+    void cancel() override {}
+};
+
+class HostedGateway : public NotConfiguredOnlineSyncGateway
+{
+public:
+    bool isConfigured() const override { return true; }
+    std::unique_ptr<HostedRowsWatch> watchRowsForMobile(const QString& orderBy, const QString& table, const QVariantMap&,
+                                                        bool) override
+    {
+        asked = table + ":" + orderBy;
+        return std::make_unique<TwoClientsWatch>();
+    }
+    inline static QString asked;
+};
+
+}  // namespace
+
+TEST_F(ClientTest, ThePhonePathAnswersNotConfiguredUntilOnlineSync)
+{
+    insertClient("Local Karim");
+    ClientProvider provider;
+    settle(provider.loadClients());
+    provider.loadClientsFromCloudForMobile();
+    ASSERT_TRUE(provider.error());
+    EXPECT_EQ(*provider.error(), "Store is not configured for cloud sync");
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_EQ(provider.clients().size(), 1);  // the list stays
+    Client phone;
+    phone.name = "Phone Client";
+    EXPECT_FALSE(provider.createClientInCloudForMobile(phone));
+    EXPECT_FALSE(provider.error());
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM clients").scalar().toInt(), 1);
+
+    OnlineSyncGateway::install(std::make_unique<HostedGateway>());
+    provider.startClientsCloudStreamForMobile();
+    EXPECT_TRUE(provider.isLoading());
+    ASSERT_TRUE(waitFor([&] { return !provider.isLoading(); }, 5000));
+    OnlineSyncGateway::install(nullptr);
+    EXPECT_EQ(HostedGateway::asked, "clients:id");
+    ASSERT_EQ(provider.clients().size(), 2);
+    EXPECT_EQ(provider.clients().at(1).name, "Hosted Bilal");
+    EXPECT_DOUBLE_EQ(provider.clients().at(1).debt, 120.5);
+    EXPECT_FALSE(provider.error());
 }

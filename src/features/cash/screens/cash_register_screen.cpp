@@ -10,6 +10,8 @@
 #include "features/cash/providers/depense_provider.h"
 #include "features/cash/services/cash_reports.h"
 #include "features/cash/widgets/cash_entry_list.h"
+#include "features/cash/widgets/client_filter_picker.h"
+#include "features/client/providers/client_provider.h"
 #include "features/cash/widgets/report_preview_dialog.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/controllers/pos_controller.h"
@@ -30,7 +32,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -52,6 +53,7 @@ namespace {
 CashRegisterProvider& cash() { return AppProviders::instance().cashRegisterProvider(); }
 DepenseProvider& expenses() { return AppProviders::instance().depenseProvider(); }
 UserProvider& users() { return AppProviders::instance().userProvider(); }
+ClientProvider& clients() { return AppProviders::instance().clientProvider(); }
 
 const QColor kBlue(0x19, 0x76, 0xD2), kGreen(0x38, 0x8E, 0x3C), kRed(0xD3, 0x2F, 0x2F), kPurple(0x7B, 0x1F, 0xA2),
     kCyan(0x00, 0x97, 0xA7), kTeal(0x00, 0x79, 0x6B), kOrange(0xF5, 0x7C, 0x00);
@@ -344,14 +346,13 @@ CashRegisterScreen::CashRegisterScreen(QWidget* parent) : QWidget(parent)
     filterRow->addWidget(toChip_);
     clientChip_ = chip(QString(), txCard);
     connect(clientChip_, &QPushButton::clicked, this, [this] {
-        auto* dialog = new QInputDialog(this);
+        // The clients already loaded; nothing is read again for the picker.
+        auto* dialog = new ClientFilterPicker(clients().clients(), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(tr3("Client", "Client", "العميل"));
-        dialog->setLabelText(tr3("Rechercher...", "Search...", "بحث..."));
-        dialog->setTextValue(filters_.clientName.value_or(QString()));
-        connect(dialog, &QInputDialog::finished, this, [this, dialog](int result) {
-            const QString name = dialog->textValue().trimmed();
-            filters_.clientName = (result == QDialog::Accepted && !name.isEmpty()) ? std::optional<QString>(name) : std::nullopt;
+        connect(dialog, &QDialog::finished, this, [this, dialog](int) {
+            // "All Clients" and a dismissed picker both clear the filter.
+            const std::optional<Client>& chosen = dialog->chosen();
+            filters_.clientName = chosen ? std::optional<QString>(chosen->name) : std::nullopt;
             applyFilters();
         });
         dialog->open();
@@ -518,6 +519,7 @@ QFuture<void> CashRegisterScreen::loadData()
     firstLoad_ = false;
     QList<QFuture<void>> loads;
     loads << users().loadUsers();
+    loads << clients().loadClients();
     // The expenses shown are those of the day shown.
     loads << expenses().setDateRange(DepenseRange::ofDay(day));
     loads << expenses().loadCategories();

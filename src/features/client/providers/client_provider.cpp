@@ -3,55 +3,29 @@
 #include "core/l10n/app_localizations.h"
 #include "core/services/audit_service.h"
 #include "core/utils/worker_task.h"
+#include "features/client/services/client_mobile_service.h"
 
 #include <QDebug>
 #include <QLocale>
 #include <QPointer>
 
-ClientProvider::ClientProvider(QObject* parent) : QObject(parent)
+ClientProvider::ClientProvider(QObject* parent)
+    : QObject(parent),
+      list_(
+          this, [] { return ClientController().getAllClients(); },
+          [this](QList<Client> rows) { model_.reset(std::move(rows)); }, [this] { emit changed(); })
 {
     qRegisterMetaType<Client>();
 }
 
-ClientProvider::ListAnswer ClientProvider::fetchClients()
+ClientProvider::~ClientProvider()
 {
-    ListAnswer answer;
-    try {
-        answer.clients = ClientController().getAllClients();
-    } catch (const std::exception& failure) {
-        answer.error = QString::fromUtf8(failure.what());
-    }
-    return answer;
-}
-
-void ClientProvider::begin()
-{
-    isLoading_ = true;
-    error_.reset();
-    emit changed();
-}
-
-void ClientProvider::applyList(quint64 ticket, ListAnswer answer)
-{
-    if (ticket != listTicket_) return;  // a newer load was asked for
-    if (answer.error) {
-        error_ = answer.error;
-    } else {
-        model_.reset(std::move(answer.clients));
-    }
-    isLoading_ = false;
-    emit changed();
+    if (watch_) watch_->cancel();
 }
 
 QFuture<void> ClientProvider::loadClients()
 {
-    const quint64 ticket = ++listTicket_;
-    begin();
-    return quill::runOnWorker(&ClientProvider::fetchClients)
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](ListAnswer answer) {
-            if (!alive) throw quill::Gone();
-            applyList(ticket, std::move(answer));
-        });
+    return list_.load();
 }
 
 QFuture<std::optional<Client>> ClientProvider::getClientById(qint64 id)
@@ -60,89 +34,62 @@ QFuture<std::optional<Client>> ClientProvider::getClientById(qint64 id)
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<std::optional<Client>> f) {
             if (!alive) throw quill::Gone();
             if (const std::exception_ptr failure = quill::failureOf(f)) {
-                error_ = quill::failureText(failure);
-                emit changed();
+                list_.fail(quill::failureText(failure), list_.isLoading());
                 return std::optional<Client>();
             }
             return f.result();
         });
 }
 
-// Runs the write and the reload on one worker; on the holder's thread the
-// list is applied (unless a newer load was asked for) and the write's value
-// handed on, or its failure kept and handed on.
-template <typename R, typename Work>
-QFuture<R> ClientProvider::runChange(Work work)
+namespace {
+
+// The text kept for a failed change: a refused deletion says why.
+QString changeFailureText(const std::exception_ptr& failure)
 {
-    struct Outcome
-    {
-        R value;
-        ListAnswer list;
-    };
-    const quint64 ticket = ++listTicket_;
-    begin();
-    return quill::runOnWorker([work = std::move(work)]() mutable {
-               Outcome outcome{work(), {}};
-               outcome.list = fetchClients();
-               return outcome;
-           })
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<Outcome> f) -> R {
-            if (!alive) throw quill::Gone();
-            if (const std::exception_ptr failure = quill::failureOf(f)) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const ClientDeletionRefused& refusal) {
-                    error_ = deletionRefusedText(refusal);
-                } catch (...) {
-                    error_ = quill::failureText(failure);
-                }
-                isLoading_ = false;
-                emit changed();
-                std::rethrow_exception(failure);
-            }
-            Outcome outcome = f.result();
-            applyList(ticket, std::move(outcome.list));
-            if (ticket != listTicket_) {
-                isLoading_ = false;
-                emit changed();
-            }
-            return std::move(outcome.value);
-        });
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ClientDeletionRefused& refusal) {
+        return ClientProvider::deletionRefusedText(refusal);
+    } catch (...) {
+    }
+    return quill::failureText(failure);
 }
+
+}  // namespace
 
 QFuture<Client> ClientProvider::addClient(const Client& client)
 {
-    return runChange<Client>([client] {
+    return list_.change<Client>([client] {
         Client stored = client;
         ClientController().addClient(stored);
         AuditService::instance().log(QStringLiteral("create"), QStringLiteral("Created client ") + stored.name,
                                      QString::number(stored.id), QStringLiteral("client"), stored.toMap());
         qInfo().noquote() << "Added client:" << stored.name;
         return stored;
-    });
+    }, changeFailureText);
 }
 
 QFuture<void> ClientProvider::updateClient(const Client& client)
 {
-    return runChange<bool>([client] {
+    return list_.change<bool>([client] {
                ClientController().updateClient(client);
                AuditService::instance().log(QStringLiteral("update"), QStringLiteral("Updated client ") + client.name,
                                             QString::number(client.id), QStringLiteral("client"), client.toMap());
                qInfo().noquote() << "Updated client:" << client.name;
                return true;
-           })
+           }, changeFailureText)
         .then([](bool) {});
 }
 
 QFuture<void> ClientProvider::deleteClient(qint64 id)
 {
-    return runChange<bool>([id] {
+    return list_.change<bool>([id] {
                ClientController().deleteClient(id);
                AuditService::instance().log(QStringLiteral("delete"), QStringLiteral("Deleted client #%1").arg(id),
                                             QString::number(id), QStringLiteral("client"));
                qInfo().noquote() << "Deleted client ID:" << id;
                return true;
-           })
+           }, changeFailureText)
         .then([](bool) {});
 }
 
@@ -162,6 +109,82 @@ QList<Client> ClientProvider::searchClients(const QString& query) const
 QFuture<QList<Client>> ClientProvider::findClients(const QString& query, int limit)
 {
     return quill::runOnWorker([query, limit] { return ClientController().searchClients(query, limit); });
+}
+
+QFuture<QList<QVariantMap>> ClientProvider::loadClientSpending(const QDateTime& start, const QDateTime& end)
+{
+    return quill::runOnWorker([start, end] { return ClientController().getClientSpending(start, end); });
+}
+
+void ClientProvider::startClientsCloudStreamForMobile()
+{
+    if (watch_) {
+        watch_->cancel();
+        watch_.reset();
+    }
+    if (!ClientMobileService::isConfigured()) {
+        list_.fail(ClientMobileService::notConfiguredText());
+        return;
+    }
+    list_.supersede();  // a local load still running no longer decides the list
+    list_.begin();
+    watch_ = ClientMobileService::watchClients();
+    if (!watch_) {
+        list_.end();
+        return;
+    }
+    connect(watch_.get(), &HostedRowsWatch::rowsChanged, this, [this](const QList<QVariantMap>& rows) {
+        try {
+            QList<Client> list;
+            list.reserve(rows.size());
+            for (const QVariantMap& row : rows) list << Client::fromMap(row);
+            model_.reset(std::move(list));
+            list_.clearError();
+            list_.end();
+        } catch (const std::exception& failure) {
+            list_.fail(QString::fromUtf8(failure.what()));
+        }
+    });
+    connect(watch_.get(), &HostedRowsWatch::failed, this, [this](const QString& text) { list_.fail(text); });
+}
+
+std::optional<Client> ClientProvider::applyHostedRow(const std::optional<QVariantMap>& row, bool added)
+{
+    std::optional<Client> stored;
+    try {
+        if (row) {
+            stored = Client::fromMap(*row);
+            QList<Client> list = clients();
+            if (added) {
+                list << *stored;
+            } else {
+                for (Client& c : list)
+                    if (c.id == stored->id) c = *stored;
+            }
+            model_.reset(std::move(list));
+        }
+    } catch (const std::exception& failure) {
+        list_.fail(QString::fromUtf8(failure.what()));
+        return std::nullopt;
+    }
+    list_.end();
+    return stored;
+}
+
+std::optional<Client> ClientProvider::createClientInCloudForMobile(const Client& client)
+{
+    list_.begin();
+    QVariantMap values = client.toMap();
+    values.remove(QStringLiteral("id"));
+    return applyHostedRow(ClientMobileService::createClient(values), true);
+}
+
+std::optional<Client> ClientProvider::updateClientInCloudForMobile(const Client& client)
+{
+    list_.begin();
+    QVariantMap values = client.toMap();
+    values.remove(QStringLiteral("id"));
+    return applyHostedRow(ClientMobileService::updateClient(client.id, values), false);
 }
 
 std::optional<Client> ClientProvider::clientInList(qint64 id) const

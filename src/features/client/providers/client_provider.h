@@ -2,12 +2,18 @@
 
 #include "core/data/client_controller.h"
 #include "core/models/client.h"
+#include "core/utils/list_holder.h"
 #include "features/client/providers/client_list_model.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QVariantMap>
+#include <memory>
 #include <optional>
+
+class HostedRowsWatch;
 
 // The store's clients as every screen sees them: the list (also as a table
 // model), whether a load runs, and the last failure's text. One lives for
@@ -24,11 +30,12 @@ class ClientProvider : public QObject
 
 public:
     explicit ClientProvider(QObject* parent = nullptr);
+    ~ClientProvider() override;
 
     const QList<Client>& clients() const { return model_.clients(); }
     ClientListModel* model() { return &model_; }
-    bool isLoading() const { return isLoading_; }
-    const std::optional<QString>& error() const { return error_; }
+    bool isLoading() const { return list_.isLoading(); }
+    const std::optional<QString>& error() const { return list_.error(); }
 
     // Never fails: a failure ends in error() and leaves the list as it was.
     QFuture<void> loadClients();
@@ -51,6 +58,21 @@ public:
     // The client of the list held with that id.
     std::optional<Client> clientInList(qint64 id) const;
 
+    // What each client spent in sales over the period, highest first (see
+    // ClientController::getClientSpending), read on a worker.
+    static QFuture<QList<QVariantMap>> loadClientSpending(const QDateTime& start, const QDateTime& end);
+
+    // The phone path: the list follows the hosted copy of the clients.
+    // Until online sync is set up it answers "not configured": error() says
+    // so and the list stays as it was.
+    void startClientsCloudStreamForMobile();
+    void loadClientsFromCloudForMobile() { startClientsCloudStreamForMobile(); }
+    // The hosted row as stored, or none (error() stays empty: the gateway
+    // keeps the reason). The local database and the audit trail are not
+    // touched.
+    std::optional<Client> createClientInCloudForMobile(const Client& client);
+    std::optional<Client> updateClientInCloudForMobile(const Client& client);
+
     // The message shown for a deletion refused because of money still owed
     // or held.
     static QString deletionRefusedText(const ClientDeletionRefused& refusal);
@@ -63,19 +85,9 @@ signals:
     void changed();
 
 private:
-    struct ListAnswer
-    {
-        QList<Client> clients;
-        std::optional<QString> error;
-    };
-    static ListAnswer fetchClients();
-    void begin();
-    void applyList(quint64 ticket, ListAnswer answer);
-    template <typename R, typename Work>
-    QFuture<R> runChange(Work work);
+    std::optional<Client> applyHostedRow(const std::optional<QVariantMap>& row, bool added);
 
     ClientListModel model_;
-    bool isLoading_ = false;
-    std::optional<QString> error_;
-    quint64 listTicket_ = 0;
+    quill::ListHolder<Client> list_;
+    std::unique_ptr<HostedRowsWatch> watch_;
 };

@@ -53,26 +53,8 @@ QString t3(const char* fr, const char* en, const char* ar)
 QString typeLabel(const QString& type)
 {
     if (type == QLatin1String("prepaid_charge")) return t3("Rechargement carte", "Card top-up", "شحن بطاقة");
-    if (type == QLatin1String("sale") || type == QLatin1String("vente")) return t3("vente", "sale", "بيع");
+    if (saletypes::isSale(type)) return t3("vente", "sale", "بيع");
     return t3("Paiement", "Payment", "الدفع");
-}
-
-QWidget* infoRows(const QList<std::pair<QString, QString>>& rows, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(0, 4, 0, 0);
-    for (const auto& [label, value] : rows) {
-        auto* l = new QLabel(label, box);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        auto* v = new QLabel(value, box);
-        v->setWordWrap(true);
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(l, v);
-    }
-    return box;
 }
 
 // Two fields (amount, note) and Save; the dialog stays open until stored.
@@ -153,28 +135,11 @@ ClientDetailsScreen::ClientDetailsScreen(qint64 clientId, QWidget* parent) : QWi
     }
     outer->addWidget(bar);
 
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("clientHeader"));
-    header->setStyleSheet(QStringLiteral("#clientHeader { background: %1; } #clientHeader QLabel { color: white; }")
-                              .arg(cssColor(AppTheme::current().primary)));
-    auto* figures = new QHBoxLayout(header);
-    auto figure = [&](const QString& label, QLabel** value) {
-        auto* box = new QVBoxLayout;
-        *value = new QLabel(header);
-        QFont f = (*value)->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        (*value)->setFont(f);
-        (*value)->setAlignment(Qt::AlignCenter);
-        auto* caption = new QLabel(label, header);
-        caption->setAlignment(Qt::AlignCenter);
-        box->addWidget(*value);
-        box->addWidget(caption);
-        figures->addLayout(box);
-    };
-    figure(t3("Solde", "Balance", "الرصيد"), &balance_);
-    figure(t3("Dette", "Debt", "الديون"), &debt_);
-    figure(t3("Solde prépayé / carte", "Prepaid / card balance", "رصيد البطاقة المسبقة"), &prepaid_);
+    QWidget* header = partyui::figureBand(QStringLiteral("clientHeader"), cssColor(AppTheme::current().primary),
+                                          {{t3("Solde", "Balance", "الرصيد"), &balance_},
+                                           {t3("Dette", "Debt", "الديون"), &debt_},
+                                           {t3("Solde prépayé / carte", "Prepaid / card balance", "رصيد البطاقة المسبقة"), &prepaid_}},
+                                          this);
     outer->addWidget(header);
 
     auto* body = new QStackedWidget(this);
@@ -241,22 +206,22 @@ void ClientDetailsScreen::rebuild()
     auto orText = [](const std::optional<QString>& value, const QString& fallback) { return value ? *value : fallback; };
     overviewColumn_->addWidget(partyui::card(
         t3("Coordonnées", "Contact Information", "معلومات الاتصال"),
-        infoRows({{t3("Nom du client", "Client Name", "اسم العميل"), c.name},
+        partyui::infoRows({{t3("Nom du client", "Client Name", "اسم العميل"), c.name},
                   {t3("Email", "Email", "البريد الإلكتروني"), orText(c.email, t3("Aucun email fourni", "No email provided", "لم يتم توفير بريد إلكتروني"))},
                   {t3("Téléphone", "Phone", "الهاتف"), orText(c.phone, t3("Aucun téléphone fourni", "No phone provided", "لم يتم توفير هاتف"))},
                   {t3("Étiquette RFID (n° de carte)", "RFID tag (card serial)", "علامة RFID (رقم البطاقة)"), orText(c.tag, t3("Aucune étiquette RFID", "No RFID tag", "لا توجد علامة RFID"))},
                   {t3("Adresse", "Address", "العنوان"), orText(c.address, t3("Aucune adresse fournie", "No address provided", "لم يتم توفير عنوان"))}},
-                 nullptr),
+                 nullptr, true),
         overview_));
     const QString discount = c.discount > 0 ? QString::number(c.discount, 'f', 1) + (c.isPercentageDiscount ? QStringLiteral("%") : QLatin1Char(' ') + partyui::currency())
                                             : t3("Aucune remise", "No discount", "لا يوجد خصم");
     overviewColumn_->addWidget(partyui::card(
         t3("Informations Financières", "Financial Information", "المعلومات المالية"),
-        infoRows({{t3("Solde", "Balance", "الرصيد"), partyui::money(c.balance)},
+        partyui::infoRows({{t3("Solde", "Balance", "الرصيد"), partyui::money(c.balance)},
                   {t3("Dette", "Debt", "الديون"), partyui::money(c.debt)},
                   {t3("Solde prépayé / carte", "Prepaid / card balance", "رصيد البطاقة المسبقة"), partyui::money(c.prepaidBalance)},
                   {t3("Remise", "Discount", "الخصم"), discount}},
-                 nullptr),
+                 nullptr, true),
         overview_));
 
     auto* actions = new QWidget;

@@ -5,12 +5,14 @@
 #include "core/permissions/app_permission_service.h"
 #include "core/utils/worker_task.h"
 #include "features/client/providers/client_provider.h"
+#include "features/client/screens/client_analytics_detail_screen.h"
 #include "features/client/screens/client_details_screen.h"
 #include "features/client/screens/client_form_screen.h"
 #include "features/client/services/client_messages.h"
 #include "features/client/services/sms_service.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/empty_state.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
 
 #include <QComboBox>
@@ -29,6 +31,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -119,6 +122,14 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
     add_->setObjectName(QStringLiteral("addClientButton"));
     add_->setVisible(AppPermissionService::canCreateClients(user));
     barRow->addWidget(add_);
+    if (AppPermissionService::canForUser(user, QStringLiteral("analytics_ana_view_view"))) {
+        auto* analytics = new QPushButton(tr3(QStringLiteral("Analytique des clients"), QStringLiteral("Client Analytics"),
+                                              QStringLiteral("تحليلات العملاء")),
+                                          bar);
+        analytics->setObjectName(QStringLiteral("clientAnalyticsButton"));
+        connect(analytics, &QPushButton::clicked, this, &ClientListScreen::openAnalytics);
+        barRow->insertWidget(barRow->count() - 1, analytics);
+    }
     column->addWidget(bar);
 
     auto* cards = new QHBoxLayout;
@@ -139,10 +150,9 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
 
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(12, 0, 12, 0);
-    search_ = new QLineEdit(page);
-    search_->setObjectName(QStringLiteral("clientSearch"));
-    search_->setClearButtonEnabled(true);
-    search_->setPlaceholderText(tr3(QStringLiteral("Rechercher des clients"), QStringLiteral("Search clients"), QStringLiteral("البحث عن العملاء")));
+    search_ = partyui::searchField(tr3(QStringLiteral("Rechercher des clients"), QStringLiteral("Search clients"),
+                                       QStringLiteral("البحث عن العملاء")),
+                                   QStringLiteral("clientSearch"), page);
     tools->addWidget(search_, 1);
     threshold_ = new QComboBox(page);
     for (double value : {500.0, 1000.0, 2000.0, 5000.0, 10000.0}) threshold_->addItem(partyui::wholeMoney(value), value);
@@ -159,15 +169,8 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
     table_ = new QTableView(body_);
     table_->setObjectName(QStringLiteral("clientTable"));
     proxy_.setSourceModel(clients_.model());
-    table_->setModel(&proxy_);
-    table_->setItemDelegate(new ClientCellDelegate(table_));
-    table_->setSortingEnabled(true);
-    table_->sortByColumn(-1, Qt::AscendingOrder);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->verticalHeader()->hide();
+    partyui::setUpTable(table_, &proxy_, new ClientCellDelegate(table_), QAbstractItemView::ExtendedSelection);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->setAlternatingRowColors(true);
     empty_ = new ui::EmptyState(body_);
     body_->addWidget(table_);
@@ -206,8 +209,20 @@ ClientListScreen::ClientListScreen(std::optional<Filter> initialFilter, std::opt
     const int at = threshold_->findData(threshold);
     threshold_->setCurrentIndex(at);
     setFilter(initialFilter.value_or(Filter::All));
-    clients_.loadClients();
     refresh();
+    // Once shown in its window: a narrow window follows the hosted copy.
+    QTimer::singleShot(0, this, [this] {
+        if (window() != this && window()->width() < 900) clients_.loadClientsFromCloudForMobile();
+        else clients_.loadClients();
+    });
+}
+
+void ClientListScreen::openAnalytics()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    auto* analytics = ClientAnalyticsDetailScreen::forPeriod(now.addDays(-30), now, stack_);
+    connect(analytics, &ClientAnalyticsDetailScreen::closed, this, [this] { pages_.pop(); });
+    pages_.push(analytics);
 }
 
 void ClientListScreen::setFilter(Filter filter)

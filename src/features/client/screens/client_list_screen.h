@@ -36,6 +36,8 @@ public:
     void setFilter(Filter filter);
     void openDetails(qint64 clientId);
     void openForm(const std::optional<Client>& client);
+    // The clients' spending of the last 30 days.
+    void openAnalytics();
 
 private:
     void refresh();

@@ -56,7 +56,7 @@ QString fileKey(Scope scope)
 
 bool isSale(const Transaction& transaction)
 {
-    return transaction.transactionType == QLatin1String("sale") || transaction.transactionType == QLatin1String("vente");
+    return saletypes::isSale(transaction.transactionType);
 }
 
 QList<Transaction> filter(const QList<Transaction>& transactions, Scope scope, const std::optional<QDate>& start,

@@ -7,7 +7,11 @@
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/icons.h"
 
+#include <QFormLayout>
 #include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -78,6 +82,10 @@ QWidget* titleBar(const QString& title, const std::function<void()>& onBack, QWi
     }
     auto* label = new QLabel(title, bar);
     label->setObjectName(QStringLiteral("screenTitle"));
+    // An Arabic name on a French page still starts the bar (and the other
+    // way round).
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (AppLocalizations::of().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
     QFont f = label->font();
     f.setPointSizeF(f.pointSizeF() * 1.35);
     f.setBold(true);
@@ -114,15 +122,17 @@ QWidget* statCard(const QString& label, const QString& value, const QString& col
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    // The deep figure colours need lightening to read on a dark card.
+    const QString tone = AppTheme::current().dark ? QColor(color).lighter(170).name() : color;
     auto* title = new QLabel(label, content);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
     auto* number = new QLabel(value, content);
     number->setObjectName(QStringLiteral("statValue"));
     QFont f = number->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.5);
     number->setFont(f);
-    number->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    number->setStyleSheet(QStringLiteral("color: %1;").arg(tone));
     column->addWidget(title);
     column->addWidget(number);
     if (valueLabel) *valueLabel = number;
@@ -136,6 +146,74 @@ QPushButton* actionButton(const QString& text, const QString& color, QWidget* pa
                                          "padding: 4px 12px; background: transparent; }")
                               .arg(color));
     return button;
+}
+
+QWidget* infoRows(const QList<std::pair<QString, QString>>& rows, QWidget* parent, bool selectable)
+{
+    auto* box = new QWidget(parent);
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(0, 4, 0, 0);
+    for (const auto& [label, value] : rows) {
+        auto* l = new QLabel(label, box);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        auto* v = new QLabel(value, box);
+        v->setWordWrap(true);
+        // Every value starts beside its label, a number or an e-mail as
+        // much as a name, in both directions.
+        v->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                        | (AppLocalizations::of().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+        if (selectable) v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(l, v);
+    }
+    return box;
+}
+
+QWidget* figureBand(const QString& objectName, const QString& background,
+                    const QList<std::pair<QString, QLabel**>>& figures, QWidget* parent)
+{
+    auto* band = new QWidget(parent);
+    band->setObjectName(objectName);
+    band->setStyleSheet(QStringLiteral("#%1 { background: %2; } #%1 QLabel { color: white; }").arg(objectName, background));
+    auto* row = new QHBoxLayout(band);
+    for (const auto& [caption, value] : figures) {
+        auto* box = new QVBoxLayout;
+        *value = new QLabel(band);
+        QFont f = (*value)->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.4);
+        (*value)->setFont(f);
+        (*value)->setAlignment(Qt::AlignCenter);
+        auto* under = new QLabel(caption, band);
+        under->setAlignment(Qt::AlignCenter);
+        box->addWidget(*value);
+        box->addWidget(under);
+        row->addLayout(box);
+    }
+    return band;
+}
+
+QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setClearButtonEnabled(true);
+    field->setPlaceholderText(placeholder);
+    return field;
+}
+
+void setUpTable(QTableView* table, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                QAbstractItemView::SelectionMode selection)
+{
+    table->setModel(model);
+    table->setItemDelegate(delegate);
+    table->setSortingEnabled(true);
+    table->sortByColumn(-1, Qt::AscendingOrder);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(selection);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void PageStack::push(QWidget* page)

@@ -2,11 +2,18 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QAbstractItemView>
+#include <QList>
 #include <functional>
 #include <optional>
+#include <utility>
 
+class QAbstractItemDelegate;
+class QAbstractItemModel;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QTableView;
 class QStackedWidget;
 class QWidget;
 class User;
@@ -38,6 +45,19 @@ QWidget* card(const QString& title, QWidget* content, QWidget* parent);
 QWidget* statCard(const QString& label, const QString& value, const QString& color, QWidget* parent,
                   QLabel** valueLabel = nullptr);
 QPushButton* actionButton(const QString& text, const QString& color, QWidget* parent);
+// Bold labels beside their values; every value starts beside its label.
+QWidget* infoRows(const QList<std::pair<QString, QString>>& rows, QWidget* parent = nullptr, bool selectable = false);
+// The coloured band of a details page: one large value over its caption per
+// figure, side by side; each value label is handed back through its slot.
+QWidget* figureBand(const QString& objectName, const QString& background,
+                    const QList<std::pair<QString, QLabel**>>& figures, QWidget* parent);
+
+// The search field of a list screen.
+QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent);
+// A list screen's table: rows selected whole, sorted by the header (no
+// column at first), columns sharing the width.
+void setUpTable(QTableView* table, QAbstractItemModel* model, QAbstractItemDelegate* delegate,
+                QAbstractItemView::SelectionMode selection);
 
 // A stack of pages inside a screen: the screen's own page first, pushed
 // pages above it. A pushed page is removed (and deleted) when popped.

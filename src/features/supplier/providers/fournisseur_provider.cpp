@@ -4,47 +4,18 @@
 
 #include <QPointer>
 
-FournisseurProvider::FournisseurProvider(QObject* parent) : QObject(parent)
+FournisseurProvider::FournisseurProvider(QObject* parent)
+    : QObject(parent),
+      list_(
+          this, [] { return FournisseurController().getAllFournisseurs(); },
+          [this](QList<Fournisseur> rows) { model_.reset(std::move(rows)); }, [this] { emit changed(); })
 {
     qRegisterMetaType<Fournisseur>();
 }
 
-FournisseurProvider::ListAnswer FournisseurProvider::fetch()
-{
-    ListAnswer answer;
-    try {
-        answer.fournisseurs = FournisseurController().getAllFournisseurs();
-    } catch (const std::exception& failure) {
-        answer.error = QString::fromUtf8(failure.what());
-    }
-    return answer;
-}
-
-void FournisseurProvider::begin()
-{
-    isLoading_ = true;
-    error_.reset();
-    emit changed();
-}
-
-void FournisseurProvider::applyList(quint64 ticket, ListAnswer answer)
-{
-    if (ticket != listTicket_) return;
-    if (answer.error) error_ = answer.error;
-    else model_.reset(std::move(answer.fournisseurs));
-    isLoading_ = false;
-    emit changed();
-}
-
 QFuture<void> FournisseurProvider::loadFournisseurs()
 {
-    const quint64 ticket = ++listTicket_;
-    begin();
-    return quill::runOnWorker(&FournisseurProvider::fetch)
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](ListAnswer answer) {
-            if (!alive) throw quill::Gone();
-            applyList(ticket, std::move(answer));
-        });
+    return list_.load();
 }
 
 QFuture<std::optional<Fournisseur>> FournisseurProvider::getFournisseurById(qint64 id)
@@ -53,71 +24,46 @@ QFuture<std::optional<Fournisseur>> FournisseurProvider::getFournisseurById(qint
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<std::optional<Fournisseur>> f) {
             if (!alive) throw quill::Gone();
             if (const std::exception_ptr failure = quill::failureOf(f)) {
-                error_ = quill::failureText(failure);
-                emit changed();
+                list_.fail(quill::failureText(failure), list_.isLoading());
                 return std::optional<Fournisseur>();
             }
             return f.result();
         });
 }
 
-template <typename R, typename Work>
-QFuture<R> FournisseurProvider::runChange(Work work)
+namespace {
+
+QString changeFailureText(const std::exception_ptr&)
 {
-    struct Outcome
-    {
-        R value;
-        ListAnswer list;
-    };
-    const quint64 ticket = ++listTicket_;
-    begin();
-    return quill::runOnWorker([work = std::move(work)]() mutable {
-               Outcome outcome{work(), {}};
-               outcome.list = fetch();
-               return outcome;
-           })
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<Outcome> f) -> R {
-            if (!alive) throw quill::Gone();
-            if (const std::exception_ptr failure = quill::failureOf(f)) {
-                error_ = failedOperationText();
-                isLoading_ = false;
-                emit changed();
-                std::rethrow_exception(failure);
-            }
-            Outcome outcome = f.result();
-            applyList(ticket, std::move(outcome.list));
-            if (ticket != listTicket_) {
-                isLoading_ = false;
-                emit changed();
-            }
-            return std::move(outcome.value);
-        });
+    return FournisseurProvider::failedOperationText();
 }
+
+}  // namespace
 
 QFuture<Fournisseur> FournisseurProvider::addFournisseur(const Fournisseur& fournisseur)
 {
-    return runChange<Fournisseur>([fournisseur] {
+    return list_.change<Fournisseur>([fournisseur] {
         Fournisseur stored = fournisseur;
         FournisseurController().addFournisseur(stored);
         return stored;
-    });
+    }, changeFailureText);
 }
 
 QFuture<void> FournisseurProvider::updateFournisseur(const Fournisseur& fournisseur)
 {
-    return runChange<bool>([fournisseur] {
+    return list_.change<bool>([fournisseur] {
                FournisseurController().updateFournisseur(fournisseur);
                return true;
-           })
+           }, changeFailureText)
         .then([](bool) {});
 }
 
 QFuture<void> FournisseurProvider::deleteFournisseur(qint64 id)
 {
-    return runChange<bool>([id] {
+    return list_.change<bool>([id] {
                FournisseurController().deleteFournisseur(id);
                return true;
-           })
+           }, changeFailureText)
         .then([](bool) {});
 }
 

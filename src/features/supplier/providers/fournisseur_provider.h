@@ -2,6 +2,7 @@
 
 #include "core/data/supplier_controller.h"
 #include "core/models/supplier.h"
+#include "core/utils/list_holder.h"
 #include "features/supplier/providers/fournisseur_list_model.h"
 
 #include <QFuture>
@@ -24,8 +25,8 @@ public:
 
     const QList<Fournisseur>& fournisseurs() const { return model_.fournisseurs(); }
     FournisseurListModel* model() { return &model_; }
-    bool isLoading() const { return isLoading_; }
-    const std::optional<QString>& error() const { return error_; }
+    bool isLoading() const { return list_.isLoading(); }
+    const std::optional<QString>& error() const { return list_.error(); }
 
     // Never fails.
     QFuture<void> loadFournisseurs();
@@ -45,19 +46,6 @@ signals:
     void changed();
 
 private:
-    struct ListAnswer
-    {
-        QList<Fournisseur> fournisseurs;
-        std::optional<QString> error;
-    };
-    static ListAnswer fetch();
-    void begin();
-    void applyList(quint64 ticket, ListAnswer answer);
-    template <typename R, typename Work>
-    QFuture<R> runChange(Work work);
-
     FournisseurListModel model_;
-    bool isLoading_ = false;
-    std::optional<QString> error_;
-    quint64 listTicket_ = 0;
+    quill::ListHolder<Fournisseur> list_;
 };

@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -46,21 +47,46 @@ std::optional<QString> textOrNone(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-QWidget* infoRows(const QList<std::pair<QString, QString>>& rows)
+// The form of the supplier's money dialogs: the amount first, the rows the
+// caller adds, then the note or reason and Cancel / Save. The dialog stays
+// open until the caller closes it.
+struct AmountForm
 {
-    auto* box = new QWidget;
-    auto* form = new QFormLayout(box);
-    form->setContentsMargins(0, 4, 0, 0);
-    for (const auto& [label, value] : rows) {
-        auto* l = new QLabel(label, box);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-        auto* v = new QLabel(value, box);
-        v->setWordWrap(true);
-        form->addRow(l, v);
-    }
-    return box;
+    QDialog* dialog;
+    QLineEdit* amount;
+    QPlainTextEdit* text;
+    QPushButton* save;
+};
+
+AmountForm amountForm(QWidget* parent, const QString& title, const QString& amountLabel, const QString& textLabel,
+                      int textHeight, const std::function<void(QDialog*, QFormLayout*)>& middleRows)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto* form = new QFormLayout(dialog);
+    auto* amount = new QLineEdit(dialog);
+    amount->setObjectName(QStringLiteral("amountField"));
+    amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
+    form->addRow(amountLabel, amount);
+    if (middleRows) middleRows(dialog, form);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("noteField"));
+    text->setFixedHeight(textHeight);
+    form->addRow(textLabel, text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("saveButton"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    form->addRow(buttons);
+    return {dialog, amount, text, save};
+}
+
+std::optional<qint64> currentUserId()
+{
+    const auto& user = partyui::currentUser();
+    return user ? std::optional<qint64>(user->id) : std::nullopt;
 }
 
 class MoneyDelegate : public QStyledItemDelegate
@@ -162,6 +188,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> fourniss
     form->setVerticalSpacing(16);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     name_ = new QLineEdit(body);
+    name_->setObjectName(QStringLiteral("nameField"));
     email_ = new QLineEdit(body);
     phone_ = new QLineEdit(body);
     address_ = new QPlainTextEdit(body);
@@ -292,24 +319,9 @@ FournisseurDetailsScreen::FournisseurDetailsScreen(qint64 fournisseurId, QWidget
     }
     outer->addWidget(bar);
 
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("supplierHeader"));
-    header->setStyleSheet(QStringLiteral("#supplierHeader { background: #00897B; } #supplierHeader QLabel { color: white; }"));
-    auto* figures = new QHBoxLayout(header);
-    for (auto [label, value] : {std::pair{t3("Solde", "Balance", "الرصيد"), &balance_}, std::pair{t3("Dette", "Debt", "الدين"), &debt_}}) {
-        auto* box = new QVBoxLayout;
-        *value = new QLabel(header);
-        QFont f = (*value)->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        (*value)->setFont(f);
-        (*value)->setAlignment(Qt::AlignCenter);
-        auto* caption = new QLabel(label, header);
-        caption->setAlignment(Qt::AlignCenter);
-        box->addWidget(*value);
-        box->addWidget(caption);
-        figures->addLayout(box);
-    }
+    QWidget* header = partyui::figureBand(QStringLiteral("supplierHeader"), QStringLiteral("#00897B"),
+                                          {{t3("Solde", "Balance", "الرصيد"), &balance_}, {t3("Dette", "Debt", "الدين"), &debt_}},
+                                          this);
     outer->addWidget(header);
 
     body_ = new QStackedWidget(this);
@@ -379,17 +391,17 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
     }
     auto orText = [](const std::optional<QString>& v, const QString& fallback) { return v ? *v : fallback; };
     overviewColumn_->addWidget(partyui::card(t3("Coordonnées", "Contact Information", "معلومات الاتصال"),
-        infoRows({{t3("Nom du fournisseur", "Supplier Name", "اسم المورد"), f.name},
+        partyui::infoRows({{t3("Nom du fournisseur", "Supplier Name", "اسم المورد"), f.name},
                   {t3("Email", "Email", "البريد الإلكتروني"), orText(f.email, t3("Aucun email fourni", "No email provided", "لم يتم توفير بريد إلكتروني"))},
                   {t3("Téléphone", "Phone", "الهاتف"), orText(f.phone, t3("Aucun téléphone fourni", "No phone provided", "لم يتم توفير هاتف"))},
                   {t3("Adresse", "Address", "العنوان"), orText(f.address, t3("Aucune adresse fournie", "No address provided", "لم يتم توفير عنوان"))}}),
         overview_));
     overviewColumn_->addWidget(partyui::card(t3("Informations Financières", "Financial Information", "المعلومات المالية"),
-        infoRows({{t3("Solde", "Balance", "الرصيد"), partyui::money(f.balance)},
+        partyui::infoRows({{t3("Solde", "Balance", "الرصيد"), partyui::money(f.balance)},
                   {t3("Dette", "Debt", "الدين"), f.debt ? partyui::money(*f.debt) : QStringLiteral("-")}}),
         overview_));
     overviewColumn_->addWidget(partyui::card(t3("Informations Fiscales et Légales", "Tax & Legal Info", "المعلومات الضريبية والقانونية"),
-        infoRows({{QStringLiteral("NIF"), f.nif.value_or("-")}, {QStringLiteral("NIS"), f.nis.value_or("-")},
+        partyui::infoRows({{QStringLiteral("NIF"), f.nif.value_or("-")}, {QStringLiteral("NIS"), f.nis.value_or("-")},
                   {QStringLiteral("Wilaya"), f.wilaya.value_or("-")}, {t3("Code postal", "Postal Code", "الرمز البريدي"), f.postalCode.value_or("-")}}),
         overview_));
     auto* actions = new QWidget;
@@ -421,16 +433,21 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
 
     ledger_->clear();
     ledger_->setHorizontalHeaderLabels({t3("Date", "Date", "التاريخ"), QStringLiteral("Type"), t3("Montant", "Amount", "المبلغ"),
-                                        t3("Dette", "Debt", "الدين"), t3("Solde", "Balance", "الرصيد"), QStringLiteral("Note")});
+                                        t3("Dette", "Debt", "الدين"), t3("Solde", "Balance", "الرصيد"), QStringLiteral("Note"),
+                                        t3("Utilisateur", "User", "المستخدم")});
     for (const SupplierLedgerEntry& e : s.ledger) {
         const QString type = e.kind == QLatin1String("purchase") ? t3("achat", "purchase", "شراء")
                              : e.kind == QLatin1String("adjustment") ? t3("Ajustement", "Adjustment", "تعديل")
                                                                       : t3("Paiement", "Payment", "الدفع");
         auto signedMoney = [](double v) { return v == 0 ? QString() : (v > 0 ? QStringLiteral("+") : QString()) + partyui::money(v); };
+        // An adjustment shows the way it moved the balance.
+        const bool adjustment = e.kind == QLatin1String("adjustment");
         QList<QStandardItem*> items{new QStandardItem(partyui::dayTimeText(e.date)), new QStandardItem(type),
-                                    new QStandardItem(partyui::money(e.amount)), new QStandardItem(signedMoney(e.debtChange)),
-                                    new QStandardItem(signedMoney(e.balanceChange)), new QStandardItem(e.note.value_or(QString()))};
-        items.at(2)->setForeground(e.kind == QLatin1String("purchase") ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32));
+                                    new QStandardItem(adjustment ? signedMoney(e.balanceChange) : partyui::money(e.amount)),
+                                    new QStandardItem(signedMoney(e.debtChange)), new QStandardItem(signedMoney(e.balanceChange)),
+                                    new QStandardItem(e.note.value_or(QString())), new QStandardItem(e.userName.value_or(QString()))};
+        const bool outgoing = adjustment ? e.balanceChange < 0 : e.kind == QLatin1String("purchase");
+        items.at(2)->setForeground(outgoing ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32));
         ledger_->appendRow(items);
     }
 
@@ -471,111 +488,83 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
 
 void FournisseurDetailsScreen::showPaymentDialog()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(t3("Enregistrer le paiement", "Record Payment", "تسجيل دفعة"));
-    auto* form = new QFormLayout(dialog);
-    auto* amount = new QLineEdit(dialog);
-    amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
-    auto* method = new QComboBox(dialog);
-    for (auto [key, label] : {std::pair{"cash", "Cash"}, std::pair{"check", "Check"}, std::pair{"bank_transfer", "Bank Transfer"},
-                              std::pair{"credit_card", "Credit Card"}, std::pair{"other", "Other"}})
-        method->addItem(QLatin1String(label), QLatin1String(key));
-    auto* check = new QLineEdit(dialog);
-    auto* bank = new QLineEdit(dialog);
-    auto* note = new QPlainTextEdit(dialog);
-    note->setFixedHeight(64);
-    form->addRow(t3("Montant", "Amount", "المبلغ"), amount);
-    form->addRow(t3("Méthode de paiement", "Payment Method", "طريقة الدفع"), method);
-    form->addRow(t3("Numéro de Chèque", "Check Number", "رقم الشيك"), check);
-    form->addRow(t3("Référence Bancaire", "Bank Reference", "المرجع البنكي"), bank);
-    form->addRow(t3("Note", "Note", "ملاحظة"), note);
-    auto showFields = [form, method, check, bank] {
-        form->setRowVisible(check, method->currentData() == QLatin1String("check"));
-        form->setRowVisible(bank, method->currentData() == QLatin1String("bank_transfer"));
-    };
-    connect(method, &QComboBox::currentIndexChanged, dialog, showFields);
-    showFields();
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    form->addRow(buttons);
-    connect(save, &QPushButton::clicked, dialog, [=, this] {
+    QComboBox* method = nullptr;
+    QLineEdit* check = nullptr;
+    QLineEdit* bank = nullptr;
+    const AmountForm d = amountForm(this, t3("Enregistrer le paiement", "Record Payment", "تسجيل دفعة"),
+                                    t3("Montant", "Amount", "المبلغ"), t3("Note", "Note", "ملاحظة"), 64,
+                                    [&](QDialog* dialog, QFormLayout* form) {
+        method = new QComboBox(dialog);
+        method->setObjectName(QStringLiteral("methodField"));
+        for (auto [key, label] : {std::pair{"cash", "Cash"}, std::pair{"check", "Check"}, std::pair{"bank_transfer", "Bank Transfer"},
+                                  std::pair{"credit_card", "Credit Card"}, std::pair{"other", "Other"}})
+            method->addItem(QLatin1String(label), QLatin1String(key));
+        check = new QLineEdit(dialog);
+        bank = new QLineEdit(dialog);
+        form->addRow(t3("Méthode de paiement", "Payment Method", "طريقة الدفع"), method);
+        form->addRow(t3("Numéro de Chèque", "Check Number", "رقم الشيك"), check);
+        form->addRow(t3("Référence Bancaire", "Bank Reference", "المرجع البنكي"), bank);
+        auto showFields = [form, method, check, bank] {
+            form->setRowVisible(check, method->currentData() == QLatin1String("check"));
+            form->setRowVisible(bank, method->currentData() == QLatin1String("bank_transfer"));
+        };
+        connect(method, &QComboBox::currentIndexChanged, dialog, showFields);
+        showFields();
+    });
+    connect(d.save, &QPushButton::clicked, d.dialog, [this, d, method, check, bank] {
         bool ok = false;
-        const double value = amount->text().trimmed().toDouble(&ok);
+        const double value = d.amount->text().trimmed().toDouble(&ok);
         if (!ok || !(value > 0)) return;
         const qint64 id = id_;
         const QString key = method->currentData().toString();
-        const std::optional<QString> n = textOrNone(note->toPlainText()), c = textOrNone(check->text()), b = textOrNone(bank->text());
-        const auto& user = partyui::currentUser();
-        const std::optional<qint64> userId = user ? std::optional<qint64>(user->id) : std::nullopt;
-        dialog->setEnabled(false);
-        QPointer<QDialog> open(dialog);
-        quill::runOnWorker([=] { return FournisseurController().recordPayment(id, value, key, n, c, b, userId); })
-            .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), open](QFuture<qint64> f) {
-                if (!alive) return;
-                if (open) open->setEnabled(true);
-                if (const std::exception_ptr failure = quill::failureOf(f)) {
-                    ui::MessageBar::show(this, QStringLiteral("Error: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
-                    return;
-                }
-                if (open) open->close();
-                ui::MessageBar::show(this, AppLocalizations::of().paymentRecorded(), ui::MessageBar::Kind::Success);
-                reload();
-                AppProviders::instance().fournisseurProvider().loadFournisseurs();
-            });
+        const std::optional<QString> n = textOrNone(d.text->toPlainText()), c = textOrNone(check->text()), b = textOrNone(bank->text());
+        const std::optional<qint64> userId = currentUserId();
+        store(d.dialog, quill::runOnWorker([=] { return FournisseurController().recordPayment(id, value, key, n, c, b, userId); }),
+              AppLocalizations::of().paymentRecorded());
     });
-    dialog->open();
+    d.dialog->open();
 }
 
 void FournisseurDetailsScreen::showBalanceAdjustment()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(t3("Ajuster le Solde", "Adjust Balance", "تعديل الرصيد"));
-    auto* form = new QFormLayout(dialog);
-    auto* amount = new QLineEdit(dialog);
-    amount->setPlaceholderText(partyui::currency() + QLatin1Char(' '));
-    auto* reason = new QPlainTextEdit(dialog);
-    reason->setFixedHeight(52);
-    form->addRow(t3("Montant de l'Ajustement", "Adjustment Amount", "مبلغ التعديل"), amount);
-    form->addRow(QString(), new QLabel(QStringLiteral("Positive to increase, negative to decrease"), dialog));
-    form->addRow(t3("Raison", "Reason", "السبب"), reason);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(t3("Annuler", "Cancel", "إلغاء"), QDialogButtonBox::RejectRole);
-    QPushButton* save = buttons->addButton(t3("Enregistrer", "Save", "حفظ"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    form->addRow(buttons);
-    connect(save, &QPushButton::clicked, dialog, [=, this] {
-        const QString why = reason->toPlainText().trimmed();
+    const AmountForm d = amountForm(this, t3("Ajuster le Solde", "Adjust Balance", "تعديل الرصيد"),
+                                    t3("Montant de l'Ajustement", "Adjustment Amount", "مبلغ التعديل"),
+                                    t3("Raison", "Reason", "السبب"), 52, [](QDialog* dialog, QFormLayout* form) {
+        form->addRow(QString(), new QLabel(QStringLiteral("Positive to increase, negative to decrease"), dialog));
+    });
+    connect(d.save, &QPushButton::clicked, d.dialog, [this, d] {
+        const QString why = d.text->toPlainText().trimmed();
         if (why.isEmpty()) {
             ui::MessageBar::show(this, t3("La raison est requise", "Reason is required", "السبب مطلوب"), ui::MessageBar::Kind::Warning);
             return;
         }
         bool ok = false;
-        const double value = amount->text().trimmed().toDouble(&ok);
+        const double value = d.amount->text().trimmed().toDouble(&ok);
         if (!ok || value == 0) return;
         const qint64 id = id_;
-        const auto& user = partyui::currentUser();
-        const std::optional<qint64> userId = user ? std::optional<qint64>(user->id) : std::nullopt;
-        dialog->setEnabled(false);
-        QPointer<QDialog> open(dialog);
-        quill::runOnWorker([=] { return FournisseurController().adjustBalance(id, why, value, userId); })
-            .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), open](QFuture<qint64> f) {
-                if (!alive) return;
-                if (open) open->setEnabled(true);
-                if (const std::exception_ptr failure = quill::failureOf(f)) {
-                    ui::MessageBar::show(this, QStringLiteral("Error: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
-                    return;
-                }
-                if (open) open->close();
-                ui::MessageBar::show(this, t3("Solde Ajusté avec Succès", "Balance Adjusted Successfully", "تم تعديل الرصيد بنجاح"), ui::MessageBar::Kind::Success);
-                reload();
-                AppProviders::instance().fournisseurProvider().loadFournisseurs();
-            });
+        const std::optional<qint64> userId = currentUserId();
+        store(d.dialog, quill::runOnWorker([=] { return FournisseurController().adjustBalance(id, why, value, userId); }),
+              t3("Solde Ajusté avec Succès", "Balance Adjusted Successfully", "تم تعديل الرصيد بنجاح"));
     });
-    dialog->open();
+    d.dialog->open();
+}
+
+void FournisseurDetailsScreen::store(QDialog* dialog, QFuture<qint64> write, const QString& success)
+{
+    dialog->setEnabled(false);
+    write.then(quill::uiThread(), [this, alive = QPointer<QObject>(this), open = QPointer<QDialog>(dialog), success](QFuture<qint64> f) {
+        if (!alive) return;
+        if (open) open->setEnabled(true);
+        if (const std::exception_ptr failure = quill::failureOf(f)) {
+            ui::MessageBar::show(this, QStringLiteral("Error: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
+            return;
+        }
+        // Stored: the dialog goes, so that a second press cannot record again.
+        if (open) open->close();
+        ui::MessageBar::show(this, success, ui::MessageBar::Kind::Success);
+        reload();
+        AppProviders::instance().fournisseurProvider().loadFournisseurs();
+    });
 }
 
 void FournisseurDetailsScreen::confirmDelete()
@@ -636,9 +625,8 @@ FournisseurListScreen::FournisseurListScreen(QWidget* parent)
     column->addWidget(tabs_);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(12, 0, 12, 0);
-    search_ = new QLineEdit(page);
-    search_->setClearButtonEnabled(true);
-    search_->setPlaceholderText(t3("Rechercher des fournisseurs", "Search suppliers", "البحث في الموردين"));
+    search_ = partyui::searchField(t3("Rechercher des fournisseurs", "Search suppliers", "البحث في الموردين"),
+                                   QStringLiteral("supplierSearch"), page);
     tools->addWidget(search_, 1);
     auto* view = new QPushButton(t3("Voir", "View", "عرض"), page);
     tools->addWidget(view);
@@ -650,14 +638,7 @@ FournisseurListScreen::FournisseurListScreen(QWidget* parent)
     table_ = new QTableView(page);
     table_->setObjectName(QStringLiteral("supplierTable"));
     proxy_.setSourceModel(fournisseurs_.model());
-    table_->setModel(&proxy_);
-    table_->setItemDelegate(new MoneyDelegate(table_));
-    table_->setSortingEnabled(true);
-    table_->sortByColumn(-1, Qt::AscendingOrder);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    partyui::setUpTable(table_, &proxy_, new MoneyDelegate(table_), QAbstractItemView::SingleSelection);
     table_->hideColumn(FournisseurListModel::ActionsColumn);
     auto* tableBox = new QVBoxLayout;
     tableBox->setContentsMargins(12, 0, 12, 0);

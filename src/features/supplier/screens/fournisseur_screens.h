@@ -4,11 +4,13 @@
 #include "core/models/supplier.h"
 #include "features/client/widgets/party_ui.h"
 
+#include <QFuture>
 #include <QSortFilterProxyModel>
 #include <QWidget>
 #include <optional>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -93,6 +95,9 @@ private:
     };
     void apply(const Snapshot& snapshot);
     void confirmDelete();
+    // Runs the dialog's write; once stored the dialog closes and the page
+    // and the list reload.
+    void store(QDialog* dialog, QFuture<qint64> write, const QString& success);
 
     qint64 id_;
     std::optional<Fournisseur> fournisseur_;

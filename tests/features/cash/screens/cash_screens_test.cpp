@@ -14,6 +14,7 @@
 #include "features/cash/services/cash_figures.h"
 #include "features/cash/services/cash_reports.h"
 #include "features/cash/widgets/cash_entry_list.h"
+#include "features/cash/widgets/client_filter_picker.h"
 #include "features/cash/widgets/report_preview_dialog.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/controllers/pos_controller.h"
@@ -299,4 +300,76 @@ TEST_F(CashScreensTest, AStoreCardSaleShowsItsDescriptionAsMarkdownInTheTransact
         EXPECT_GT(list->sizeHintForIndex(row).height(), 60 + 18 + 5 * 12);
         shot(screen, QString("cash_card_sale_%1.png").arg(language));
     }
+}
+
+TEST_F(CashScreensTest, TheClientPickerOffersTheLoadedClientsAndFiltersTheMovementsByName)
+{
+    sql("TRUNCATE clients RESTART IDENTITY CASCADE");
+    sql("INSERT INTO clients (name, phone) VALUES ('Amine Benali', '0550 11 22 33'), ('Sara Haddad', NULL), "
+        "('Karim Amine', '0661 40 50 60')");
+    auto movement = [this](const char* type, double amount, const char* description) {
+        CashTransaction t;
+        t.userId = 1;
+        t.transactionType = type;
+        t.amount = amount;
+        t.description = QString(description);
+        t.transactionDate = QDateTime::currentDateTime();
+        CashRegisterController().addTransaction(t, terminal_);
+    };
+    movement("sale", 800, "Vente à AMINE BENALI");
+    movement("deposit", 300, "Avance de Sara Haddad");
+    movement("deposit", 100, "Fond de caisse");
+
+    CashRegisterScreen screen;
+    screen.resize(1280, 900);
+    screen.show();
+    ASSERT_TRUE(ready(screen));
+    screen.selectTab(1);
+    ASSERT_EQ(screen.transactionsModel()->rowCount(), 3);
+    QPushButton* chip = nullptr;
+    for (QPushButton* b : screen.findChildren<QPushButton*>())
+        if (b->text() == "All Clients") chip = b;
+    ASSERT_TRUE(chip);
+
+    QPointer<ClientFilterPicker> picker;
+    QObject::connect(&screen, &CashRegisterScreen::dialogOpened,
+                     [&](QWidget* d) { picker = qobject_cast<ClientFilterPicker*>(d); });
+    chip->click();
+    ASSERT_TRUE(picker);
+    auto rows = [&] {
+        QStringList out;
+        for (int r = 0; r < picker->list()->model()->rowCount(); ++r)
+            out << picker->list()->model()->index(r, 0).data().toString().section('\n', 0, 0);
+        return out;
+    };
+    // The loaded list, in its order (by name), under "All Clients".
+    EXPECT_EQ(rows(), QStringList({"All Clients", "Amine Benali", "Karim Amine", "Sara Haddad"}));
+    const struct
+    {
+        const char* query;
+        QStringList names;
+    } cases[] = {{"  AMINE ", {"All Clients", "Amine Benali", "Karim Amine"}},  // trimmed, any case
+                 {"40 50", {"All Clients", "Karim Amine"}},                     // the phone
+                 {"zzz", {"All Clients"}}};
+    for (const auto& c : cases) {
+        picker->searchField()->setText(c.query);
+        EXPECT_EQ(rows(), c.names) << c.query;
+    }
+    picker->searchField()->clear();
+    picker->choose(1);
+    EXPECT_EQ(screen.filters().clientName, QString("Amine Benali"));
+    ASSERT_EQ(screen.transactionsModel()->rowCount(), 1);
+    EXPECT_EQ(chip->text(), "Amine Benali");
+
+    // A dismissed picker clears the filter.
+    chip->click();
+    ASSERT_TRUE(picker);
+    picker->reject();
+    EXPECT_FALSE(screen.filters().clientName);
+    EXPECT_EQ(screen.transactionsModel()->rowCount(), 3);
+
+    QList<Client> many;
+    for (int n = 0; n < 70; ++n) many << Client{.id = n + 1, .name = QString("Client %1").arg(n)};
+    EXPECT_EQ(ClientFilterPicker::matches(many, "").size(), ClientFilterPicker::kShown);
+    EXPECT_EQ(ClientFilterPicker::matches(many, "client 6").size(), 11);
 }
