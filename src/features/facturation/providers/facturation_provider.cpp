@@ -269,6 +269,16 @@ QFuture<void> FacturationProvider::saveFromForm(const FormSave& save)
                     throw std::runtime_error("Cash register: no valid POS terminal (select a POS in Cash register "
                                              "or fix POS activation).");
                 DocumentBase document = save.document;
+                if (document.id && save.withTransaction) {
+                    // An earlier attempt may have stored the sale already:
+                    // the row keeps its link and its payment.
+                    const std::optional<DocumentBase> current = service.getDocument(*document.id);
+                    if (current && current->legacyTransactionId) {
+                        document.legacyTransactionId = current->legacyTransactionId;
+                        document.totalPaid = current->totalPaid;
+                        document.paymentMethod = current->paymentMethod;
+                    }
+                }
                 if (!document.id)
                     document.documentNumber = DocumentNumberingService().generateNumber(document.documentType,
                                                                                         save.depotId);
@@ -303,6 +313,17 @@ QFuture<void> FacturationProvider::saveFromForm(const FormSave& save)
                 outcome.stored = service.updateDocument(linked);
             } catch (const std::exception& e) {
                 outcome.failure = QString::fromUtf8(e.what());
+                // What is stored now (with its link, when the sale went
+                // through), for the next attempt.
+                if (outcome.stored && outcome.stored->id) {
+                    try {
+                        if (std::optional<DocumentBase> now = service.getDocument(*outcome.stored->id)) {
+                            outcome.stored = now;
+                            if (now->legacyTransactionId) outcome.transactionId = now->legacyTransactionId;
+                        }
+                    } catch (const std::exception&) {
+                    }
+                }
             }
             return outcome;
         },

@@ -505,7 +505,7 @@ QWidget* DocumentFormScreen::buildBrowser()
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("productBrowser"));
     panel->setFixedWidth(320);
-    panel->setStyleSheet(QStringLiteral("QFrame#productBrowser { border-inline-end: 1px solid #E5E7EB; }"));
+    panel->setStyleSheet(QStringLiteral("QFrame#productBrowser { border: none; border-right: 1px solid #E5E7EB; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 16, 16, 16);
     search_ = new QLineEdit(panel);
@@ -1043,6 +1043,10 @@ bool DocumentFormScreen::validateBeforeSave()
 void DocumentFormScreen::handlePrimarySave()
 {
     if (isBusy()) return;
+    if (transactionPending_) {
+        saveWithTransaction();
+        return;
+    }
     // A document that already drives a sale or purchase gets no second one.
     const bool linked = (document_ && document_->legacyTransactionId) || (kept_ && kept_->legacyTransactionId);
     if (!isEditingExistingDocument() && !linked && documentform::offersTransaction(documentType_)) {
@@ -1151,6 +1155,19 @@ void DocumentFormScreen::runPurchasePriceUpdates(QList<std::pair<qint64, std::pa
 
 void DocumentFormScreen::submit(bool withTransaction, const documentform::Figures& f, std::optional<qint64> userId)
 {
+    // The working warehouse, when the warehouses came in after the form.
+    if (!depotId_) {
+        if (const std::optional<Depot> depot = AppProviders::instance().depotProvider().currentDepot())
+            depotId_ = depot->id;
+    }
+    if (withTransaction && !depotId_) {
+        busy_ = false;
+        refreshButtons();
+        showMessage(tr3("Échec de l'enregistrement : ", "Save failed: ", "فشل الحفظ: ")
+                    + tr3("aucun dépôt de travail", "no working warehouse", "لا يوجد مستودع عمل"));
+        emit saveFinished(false);
+        return;
+    }
     busy_ = true;
     refreshButtons();
     FacturationProvider::FormSave save;
@@ -1213,6 +1230,7 @@ void DocumentFormScreen::submit(bool withTransaction, const documentform::Figure
             AppProviders::instance().facturationProvider().lastFormOutcome();
         if (outcome.stored) alive->kept_ = outcome.stored;
         if (outcome.cashDone) alive->cashDone_ = true;
+        alive->transactionPending_ = withTransaction && outcome.failure && outcome.stored.has_value();
         alive->busy_ = false;
         alive->refreshButtons();
         if (outcome.failure) {

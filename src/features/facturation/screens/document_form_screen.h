@@ -132,11 +132,13 @@ private:
     void runPurchasePriceUpdates(QList<std::pair<qint64, std::pair<double, double>>> pending,
                                  std::function<void()> then);
     void submit(bool withTransaction, const documentform::Figures& figures, std::optional<qint64> userId);
-    void finishSave(bool ok);
 
     std::optional<DocumentBase> document_;
     std::optional<DocumentBase> kept_;
     bool cashDone_ = false;
+    // The last save with a transaction failed part way: the next one
+    // finishes it (its sale and cash entry) instead of asking again.
+    bool transactionPending_ = false;
     DocumentType documentType_ = DocumentType::quote;
     QDateTime documentDate_;
     std::optional<QDateTime> dueDate_;
