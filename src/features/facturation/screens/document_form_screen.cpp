@@ -13,6 +13,7 @@
 #include "features/facturation/dialogs/form/form_dialogs.h"
 #include "features/facturation/pdf/document_pdf_service.h"
 #include "features/facturation/providers/facturation_provider.h"
+#include "features/facturation/widgets/document_colors.h"
 #include "features/facturation/widgets/form/document_lines_model.h"
 #include "features/product/providers/category_provider.h"
 #include "features/product/providers/product_list_model.h"
@@ -449,6 +450,7 @@ QWidget* DocumentFormScreen::buildHeader()
         edit->setMinimumDate(QDate(2020, 1, 1));
         edit->setMaximumDate(QDate(2100, 1, 1));
         edit->setFrame(false);
+        edit->setLayoutDirection(Qt::LeftToRight);  // "Dec 15, 2026" reads left to right in Arabic too
         l->addWidget(edit);
         return box;
     };
@@ -464,6 +466,7 @@ QWidget* DocumentFormScreen::buildHeader()
     row->addWidget(dueBox_);
     column->addLayout(row);
     column->addWidget(buildFlags());
+    band->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return band;
 }
 
@@ -579,6 +582,7 @@ QWidget* DocumentFormScreen::buildLinesCard()
     column->addWidget(rule);
 
     linesStack_ = new QStackedWidget(frame);
+    linesStack_->setMinimumHeight(160);
     auto* customAgain = new QPushButton(ui::icon(ui::Icon::add, kTeal, 18),
                                         tr3("Ajouter un produit personnalisé", "Add custom product", "إضافة منتج مخصص"));
     customAgain->setStyleSheet(custom->styleSheet());
@@ -781,6 +785,7 @@ QWidget* DocumentFormScreen::buildFooter()
     connect(save_, &QPushButton::clicked, this, &DocumentFormScreen::handlePrimarySave);
     buttons->addWidget(save_, 2);
     column->addLayout(buttons);
+    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return footer;
 }
 
@@ -788,7 +793,7 @@ QWidget* DocumentFormScreen::buildFooter()
 
 void DocumentFormScreen::refreshTitle()
 {
-    titleIcon_->setPixmap(ui::pixmap(ui::Icon::receipt, kTeal, 20));
+    titleIcon_->setPixmap(ui::pixmap(doccolors::typeIcon(documentType_), doccolors::typeColor(documentType_), 20));
     title_->setText(typeLabel(documentType_));
     dueBox_->setVisible(dueDate_.has_value());
 }
@@ -844,8 +849,6 @@ void DocumentFormScreen::refreshFooter()
     discountSuffix_->setText(discountIsPercentage_ ? QStringLiteral("%") : currency_);
     discountMode_->setIcon(discountIsPercentage_ ? QIcon(ui::pixmap(ui::Icon::trendingUp, kTeal, 20))
                                                  : QIcon(ui::pixmap(ui::Icon::money, kTeal, 20)));
-    discountMode_->setText(discountIsPercentage_ ? QStringLiteral("%") : currency_);
-    discountMode_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     refreshButtons();
 }
 
@@ -1288,8 +1291,9 @@ void DocumentFormScreen::previewDocument()
             return;
         }
         layout->addWidget(view, 1);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        auto* buttons = new QDialogButtonBox(dialog);
+        QPushButton* close = buttons->addButton(tr3("Fermer", "Close", "إغلاق"), QDialogButtonBox::RejectRole);
+        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
         layout->addWidget(buttons);
         dialog->open();
         emit previewShown(pdf, path);

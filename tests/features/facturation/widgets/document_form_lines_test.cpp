@@ -35,7 +35,7 @@ TEST(DocumentFormLines, TheModelMergesProductsEditsCellsAndKeepsItsShape)
     const int quantity = model.columnOf("quantity");
     ASSERT_TRUE(model.setData(model.index(0, quantity), 2.5));
     EXPECT_EQ(model.index(0, quantity).data().toString(), "2.5");
-    EXPECT_EQ(model.index(0, model.columnOf("total")).data().toString(), "250.00 DZD");
+    EXPECT_EQ(model.index(0, model.columnOf("total")).data().toString().remove(QChar(0x200E)), "250.00 DZD");
     EXPECT_FALSE(model.flags(model.index(0, model.columnOf("total"))) & Qt::ItemIsEditable);
     EXPECT_EQ(model.index(1, model.columnOf("isFake")).data().toString(), "true");
     EXPECT_FALSE(model.index(1, model.columnOf("productId")).data().isValid());

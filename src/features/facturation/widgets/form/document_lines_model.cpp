@@ -222,7 +222,10 @@ QVariant DocumentLinesModel::data(const QModelIndex& index, int role) const
         || key == QLatin1String("total");
     switch (role) {
     case Qt::DisplayRole:
-        if (money) return QString::number(value.toDouble(), 'f', 2) + QLatin1Char(' ') + currency_;
+        // The marks keep "12.00 DZD" in that order in a right-to-left view.
+        if (money)
+            return QChar(0x200E) + QString::number(value.toDouble(), 'f', 2) + QLatin1Char(' ') + currency_
+                + QChar(0x200E);
         if (value.typeId() == QMetaType::Double) return numberText(value.toDouble());
         return value;
     case Qt::EditRole:
