@@ -8,6 +8,7 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/client/providers/client_provider.h"
+#include "features/client/screens/client_form_screen.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/facturation/dialogs/form/average_cost_dialog.h"
 #include "features/facturation/dialogs/form/form_dialogs.h"
@@ -19,6 +20,7 @@
 #include "features/product/providers/product_list_model.h"
 #include "features/product/providers/product_provider.h"
 #include "features/supplier/providers/fournisseur_provider.h"
+#include "features/supplier/screens/fournisseur_screens.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
@@ -340,6 +342,31 @@ void DocumentFormScreen::refreshParties()
     party_->setCurrentIndex(wanted ? party_->findData(*wanted) : -1);
     if (party_->currentIndex() >= 0) initialPartyId_.reset();
     partyIcon_->setIcon(ui::icon(supplier ? ui::Icon::storefront : ui::Icon::person, kMuted, 20));
+    addParty_->setToolTip(supplier ? tr3("Ajouter un fournisseur", "Add new supplier", "إضافة مورد جديد")
+                                   : tr3("Ajouter un client", "Add new client", "إضافة عميل جديد"));
+}
+
+void DocumentFormScreen::addNewParty()
+{
+    // The party's own form, in a dialog; the list is reloaded after it and
+    // the selection stays as it was.
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("addPartyDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(std::max(560, window()->width() / 2));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (partyType_ == PartyType::fournisseur) {
+        auto* form = new FournisseurFormScreen(std::nullopt, dialog);
+        connect(form, &FournisseurFormScreen::closed, dialog, &QDialog::accept);
+        layout->addWidget(form);
+    } else {
+        auto* form = new ClientFormScreen(std::nullopt, dialog);
+        connect(form, &ClientFormScreen::closed, dialog, &QDialog::accept);
+        layout->addWidget(form);
+    }
+    connect(dialog, &QDialog::finished, this, [this] { loadParties(); });
+    dialog->open();
 }
 
 std::optional<DocumentFormScreen::PartyRef> DocumentFormScreen::selectedParty() const
@@ -433,6 +460,12 @@ QWidget* DocumentFormScreen::buildHeader()
     party_->setMinimumWidth(180);
     party_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     partyRow->addWidget(party_, 1);
+    addParty_ = new QToolButton(partyBox);
+    addParty_->setObjectName(QStringLiteral("addParty"));
+    addParty_->setIcon(ui::icon(ui::Icon::add, kTeal, 20));
+    addParty_->setAutoRaise(true);
+    connect(addParty_, &QToolButton::clicked, this, &DocumentFormScreen::addNewParty);
+    partyRow->addWidget(addParty_);
     row->addWidget(partyBox, 1);
 
     auto datePicker = [band](const QString& label, QDateEdit*& edit) {

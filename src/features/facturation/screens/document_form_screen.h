@@ -83,6 +83,7 @@ public:
     void deleteSelectedLine();
     void previewDocument();
     void handlePrimarySave();
+    void addNewParty();
 
     // Replaces the question asked before a save that may carry a
     // transaction (tests answer it without a dialog).
@@ -163,6 +164,7 @@ private:
     QLabel* title_ = nullptr;
     QComboBox* party_ = nullptr;
     QToolButton* partyIcon_ = nullptr;
+    QToolButton* addParty_ = nullptr;
     QDateEdit* date_ = nullptr;
     QWidget* dueBox_ = nullptr;
     QDateEdit* due_ = nullptr;

@@ -153,6 +153,13 @@ TEST_F(DocumentFormScreenTest, ANewQuoteIsValidatedThenSavedWithItsLines)
     EXPECT_TRUE(screen.productBrowser()->isVisible());
     EXPECT_EQ(screen.saveButton()->text(), "Save");
 
+    // A new client is added from the header; the selection stays empty.
+    screen.addNewParty();
+    auto* addParty = screen.findChild<QDialog*>("addPartyDialog");
+    ASSERT_NE(addParty, nullptr);
+    addParty->reject();
+    EXPECT_EQ(screen.partySelector()->currentIndex(), -1);
+
     screen.saveButton()->click();
     EXPECT_EQ(screen.lastMessage(), "Please select a client/supplier");
     screen.partySelector()->setCurrentIndex(0);
