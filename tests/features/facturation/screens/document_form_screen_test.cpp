@@ -7,6 +7,7 @@
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/client/providers/client_provider.h"
 #include "features/depot/providers/depot_provider.h"
+#include "features/facturation/dialogs/form/average_cost_dialog.h"
 #include "features/facturation/providers/facturation_provider.h"
 #include "features/facturation/screens/document_form_screen.h"
 #include "features/facturation/widgets/form/document_lines_model.h"
@@ -51,7 +52,7 @@ public:
             try {
                 sql("TRUNCATE document_comments, document_history, document_lines, document_numbering, documents, "
                     "stock_history, product_depot_stock, transaction_items, transactions, products, clients, "
-                    "cash_register_transactions, pos_terminals RESTART IDENTITY CASCADE");
+                    "fournisseurs, cash_register_transactions, pos_terminals RESTART IDENTITY CASCADE");
                 break;
             } catch (const std::exception&) {
                 if (attempt == 5) throw;
@@ -245,6 +246,47 @@ TEST_F(DocumentFormScreenTest, AnInvoiceSavedWithItsSaleMovesStockDebtAndCashOnc
         EXPECT_EQ(one("SELECT COUNT(*) FROM transactions").toInt(), 1);
         EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 1);
     }
+}
+
+TEST_F(DocumentFormScreenTest, APurchaseInvoiceOffersTheAverageCostThenStoresThePurchase)
+{
+    const qint64 supplier = one("INSERT INTO fournisseurs (name, debt, balance) VALUES ('Grossiste Amine', 0, 0) "
+                                "RETURNING id").toLongLong();
+    DocumentBase draft;
+    draft.documentType = DocumentType::purchaseInvoice;
+    draft.partyType = PartyType::fournisseur;
+    draft.documentDate = QDateTime::currentDateTime();
+    DocumentFormScreen screen;
+    screen.openDocument(draft);
+    ready(screen);
+    screen.setSaveChoiceAsker([](DocumentType) { return DocumentFormScreen::SaveChoice::withTransaction; });
+    ASSERT_TRUE(waitFor([&] { return screen.partySelector()->findData(supplier) >= 0; }, 10000));
+    screen.partySelector()->setCurrentIndex(screen.partySelector()->findData(supplier));
+    const Product milkProduct = productNamed("Lait demi-écrémé 1 L");
+    for (int n = 0; n < 10; ++n) screen.addProduct(milkProduct);
+    DocumentLinesModel* lines = screen.linesModel();
+    EXPECT_DOUBLE_EQ(lines->lines().at(0).unitPrice, 80);  // a supplier line takes the purchase price
+    lines->setData(lines->index(0, lines->columnOf("unitPrice")), 100);
+    screen.amountField()->setText("400");
+
+    bool finished = false;
+    QObject::connect(&screen, &DocumentFormScreen::saveFinished, [&] { finished = true; });
+    ASSERT_TRUE(waitFor([&] { return !screen.isBusy(); }, 10000));
+    screen.saveButton()->click();
+    AverageCostDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = screen.findChild<AverageCostDialog*>()) != nullptr; }, 10000));
+    EXPECT_FALSE(screen.saveButton()->isEnabled());
+    // 50 in stock at 80, 10 bought at 100.
+    EXPECT_NEAR(dialog->newPurchasePrice(), (50 * 80 + 10 * 100) / 60.0, 1e-9);
+    dialog->updateButton()->click();
+    ASSERT_TRUE(waitFor([&] { return finished; }, 20000)) << screen.lastMessage().toStdString();
+    EXPECT_NEAR(one("SELECT purchase_price FROM products WHERE id = @p", {{"p", milk}}).toDouble(), 5000 / 60.0, 1e-6);
+    EXPECT_DOUBLE_EQ(one("SELECT quantity FROM product_depot_stock WHERE product_id = @p", {{"p", milk}}).toDouble(), 60);
+    EXPECT_DOUBLE_EQ(one("SELECT debt FROM fournisseurs WHERE id = @id", {{"id", supplier}}).toDouble(), 600);
+    EXPECT_EQ(one("SELECT transaction_type FROM transactions").toString(), "achat");
+    // Purchases take no money from the till unless the store says so.
+    EXPECT_EQ(one("SELECT COUNT(*) FROM cash_register_transactions").toInt(), 0);
+    EXPECT_EQ(one("SELECT UPPER(status) FROM documents").toString(), "PARTIALLYPAID");
 }
 
 TEST_F(DocumentFormScreenTest, ADiscountTypedAsAnAmountOpensAgainAsThatAmount)
