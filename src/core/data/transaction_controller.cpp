@@ -193,6 +193,7 @@ QList<TransactionController::SchemaScript> TransactionController::schemaScripts(
         {QStringLiteral("2.10.4"), QStringLiteral("assets/data/migrate_2.10.3_to_2.10.4.sql")},
         {QStringLiteral("2.10.6"), QStringLiteral("assets/data/migrate_2.10.5_to_2.10.6.sql")},
         {QStringLiteral("2.10.9"), QStringLiteral("assets/data/migrate_2.10.8_to_2.10.9.sql")},
+        {QStringLiteral("2.10.7"), QStringLiteral("assets/data/migrate_2.10.6_to_2.10.7.sql")},
     };
 }
 

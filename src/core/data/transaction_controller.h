@@ -38,6 +38,26 @@ public:
     // value it came with, and "Failed to add transaction: <error>" is thrown.
     qint64 addTransaction(Transaction& transaction, const QList<TransactionItem>& items,
                           bool skipDocumentProjection = false);
+    // The same with the choices of a commercial document saved as a sale or
+    // purchase: `moveStock` off stores the lines without touching any stock
+    // (their stock change is 0, so a deletion restores nothing), and
+    // `linkDocument` points that existing document at the new transaction,
+    // with its payment and status, inside the same database transaction
+    // (refused when the document already drives a transaction).
+    struct DocumentLink
+    {
+        qint64 documentId = 0;
+        double totalPaid = 0;
+        QString paymentMethod;
+        QString status;  // the document status as stored ("PAID")
+    };
+    struct AddOptions
+    {
+        bool skipDocumentProjection = false;
+        bool moveStock = true;
+        std::optional<DocumentLink> linkDocument;
+    };
+    qint64 addTransaction(Transaction& transaction, const QList<TransactionItem>& items, const AddOptions& options);
 
     // Newest first; each filter applies only when given (dates inclusive).
     QList<Transaction> getAllTransactions(const std::optional<QDateTime>& start = std::nullopt,
@@ -164,6 +184,7 @@ public:
     static std::optional<QString> mapTransactionTypeToDocumentTypeCode(const QString& type);
     static QString mapLegacyStatusToDocumentStatus(const QString& status);
     // Inside the caller's database transaction; never fails the caller.
+    static void linkDocumentToTransaction(PgConnection& session, const DocumentLink& link, qint64 transactionId);
     static void upsertDocumentProjection(PgConnection& session, const QList<TransactionItem>& items,
                                          qint64 transactionId, const Transaction& transaction);
     // Inside the caller's database transaction, before the rows go: cancels

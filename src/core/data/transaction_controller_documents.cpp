@@ -232,3 +232,25 @@ void TransactionController::markDocumentProjectionCancelled(PgConnection& sessio
         throw;
     }
 }
+
+void TransactionController::linkDocumentToTransaction(PgConnection& session, const DocumentLink& link,
+                                                      qint64 transactionId)
+{
+    // Only a document that drives no transaction yet: a second save of the
+    // same document must not make a second sale.
+    const QueryResult linked = session.execute(
+        QStringLiteral("UPDATE documents SET legacy_transaction_id = @transaction, total_paid = @paid, "
+                       "total_remaining = GREATEST(0, COALESCE(total_ttc, 0) - @paid), payment_method = @method, "
+                       "status = @status, updated_at = @now::timestamp "
+                       "WHERE id = @id AND legacy_transaction_id IS NULL RETURNING id"),
+        {{QStringLiteral("transaction"), transactionId},
+         {QStringLiteral("paid"), link.totalPaid},
+         {QStringLiteral("method"), link.paymentMethod},
+         {QStringLiteral("status"), link.status},
+         {QStringLiteral("now"), transactionvalues::isoText(QDateTime::currentDateTime())},
+         {QStringLiteral("id"), link.documentId}});
+    if (linked.isEmpty())
+        throw std::runtime_error(QStringLiteral("Document %1 is missing or already linked to a transaction")
+                                     .arg(link.documentId)
+                                     .toStdString());
+}

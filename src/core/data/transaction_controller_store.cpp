@@ -47,6 +47,15 @@ QVariantMap merged(QVariantMap into, const QVariantMap& more)
 qint64 TransactionController::addTransaction(Transaction& transaction, const QList<TransactionItem>& items,
                                              bool skipDocumentProjection)
 {
+    AddOptions options;
+    options.skipDocumentProjection = skipDocumentProjection;
+    return addTransaction(transaction, items, options);
+}
+
+qint64 TransactionController::addTransaction(Transaction& transaction, const QList<TransactionItem>& items,
+                                             const AddOptions& options)
+{
+    const bool skipDocumentProjection = options.skipDocumentProjection || options.linkDocument.has_value();
     // The id sequences are repaired at start-up only: done here, on a shared
     // database, it could set a sequence below another terminal's new id.
     auto connection = getConnection();
@@ -153,7 +162,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
                         "WITH locked AS (SELECT p.id, p.is_weighted FROM products p WHERE p.id = ANY(@ids::int8[]) "
                         "ORDER BY p.id FOR NO KEY UPDATE OF p), "
                         "t AS (") + insertRow + QStringLiteral("), "
-                        "l AS (SELECT u.*, CASE WHEN u.product_id IS NULL THEN NULL ELSE @sign::float8 * "
+                        "l AS (SELECT u.*, CASE WHEN u.product_id IS NULL THEN NULL WHEN NOT @move_stock THEN 0 ELSE @sign::float8 * "
                         "stock_pieces(u.product_id, COALESCE(k.is_weighted, false), u.unit_level, u.quantity) END "
                         "AS stock_change FROM unnest(@product::int8[], @depot::int8[], @service::int8[], "
                         "@quantity::float8[], @unit_price::float8[], @total::float8[], @level::int4[], "
@@ -171,7 +180,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
                         "l.technician_id, l.warranty_expiry_date, l.device_info, l.service_notes, l.stock_change "
                         "FROM l ORDER BY l.n RETURNING id), "
                         "per_row AS (SELECT product_id, depot_id, SUM(stock_change) AS change FROM l "
-                        "WHERE product_id IS NOT NULL GROUP BY product_id, depot_id), ")
+                        "WHERE product_id IS NOT NULL AND @move_stock GROUP BY product_id, depot_id), ")
                         + stockWrite
                         + QStringLiteral(
                             "history AS (INSERT INTO stock_history (product_id, change_type, quantity, unit_level, "
@@ -184,6 +193,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
                             "ARRAY(SELECT depot_id FROM stock) AS stock_depots, "
                             "ARRAY(SELECT quantity FROM stock) AS stock_quantities"),
                     merged(rowParams, {{QStringLiteral("ids"), ids}, {QStringLiteral("sign"), purchase ? 1.0 : -1.0},
+                     {QStringLiteral("move_stock"), options.moveStock},
                      {QStringLiteral("product"), product},
                      {QStringLiteral("depot"), depot}, {QStringLiteral("service"), service},
                      {QStringLiteral("quantity"), quantity}, {QStringLiteral("unit_price"), unitPrice},
@@ -218,7 +228,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
                 after.insert({stockProducts.at(k).toLongLong(), stockDepots.value(k).toLongLong()},
                              stockQuantities.value(k).toDouble());
             for (const TransactionItem& item : stored) {
-                if (!item.productId) continue;
+                if (!item.productId || !options.moveStock) continue;
                 const auto found = after.constFind({*item.productId, *item.depotId});
                 if (found == after.constEnd())
                     fail(QStringLiteral("No stock entry found for product %1 in depot %2")
@@ -266,6 +276,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
             }
 
             if (!skipDocumentProjection) upsertDocumentProjection(c, stored, id, t);
+            if (options.linkDocument) linkDocumentToTransaction(c, *options.linkDocument, id);
             return id;
         });
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "ui/routing/app_router.h"
 
+#include "features/facturation/screens/document_form_screen.h"
 #include "features/backup/screens/hidden_db_settings_screen.h"
 #include "features/cash/screens/cash_register_screen.h"
 #include "features/cash/screens/tresor_management_screen.h"
@@ -64,7 +65,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/assistant"), QStringLiteral("AssistantScreen")},
         {QStringLiteral("/dashboard"), QStringLiteral("StatisticsDashboardScreen")},
         {QStringLiteral("/facturation"), QStringLiteral("DocumentListScreen")},
-        {QStringLiteral("/facturation/form"), QStringLiteral("DocumentFormScreen")},
         {QStringLiteral("/facturation/detail"), QStringLiteral("DocumentDetailScreen")},
         {QStringLiteral("/orders"), QStringLiteral("OnlineOrdersScreen")},
         {QStringLiteral("/roles-permissions"), QStringLiteral("RolesPermissionsScreen")},
@@ -131,6 +131,16 @@ const QList<std::pair<QString, Builder>>& builtScreens()
              auto* screen = new DevDbScreen;
              AppNavigator* navigator = app.navigator();
              QObject::connect(screen, &DevDbScreen::closeRequested, navigator, [navigator] {
+                 if (navigator->canPop()) navigator->pop();
+             });
+             return screen;
+         }},
+        {QStringLiteral("/facturation/form"),
+         [](MyApp& app, const QVariant& arguments) -> QWidget* {
+             auto* screen = new DocumentFormScreen;
+             screen->open(arguments);
+             AppNavigator* navigator = app.navigator();
+             QObject::connect(screen, &DocumentFormScreen::closed, navigator, [navigator] {
                  if (navigator->canPop()) navigator->pop();
              });
              return screen;

@@ -71,7 +71,7 @@ TEST_F(ServiceSchemaTest, FreshDatabaseGetsEveryScriptOnceAndTheServiceTables)
     TransactionController().initServiceSchema();
 
     const QMap<QString, QDateTime> versions = recordedVersions(*c);
-    EXPECT_EQ(versions.keys(), QStringList({"2.10.1", "2.10.2", "2.10.3", "2.10.4", "2.10.6", "2.10.9", "2.8.1", "2.8.2", "2.9.3", "2.9.4", "2.9.6", "2.9.7", "2.9.8", "2.9.9"}));
+    EXPECT_EQ(versions.keys(), QStringList({"2.10.1", "2.10.2", "2.10.3", "2.10.4", "2.10.6", "2.10.7", "2.10.9", "2.8.1", "2.8.2", "2.9.3", "2.9.4", "2.9.6", "2.9.7", "2.9.8", "2.9.9"}));
     for (const QString& version : versions.keys())
         EXPECT_FALSE(TransactionController::migrationNeedsRepair(*c, version)) << version.toStdString();
     for (const char* table : {"service_appointments", "service_appointment_lines", "appointment_notification_queue",

@@ -27,7 +27,8 @@ public:
                                        "assets/data/migrate_2.9.2_to_2.9.3.sql", "assets/data/migrate_2.9.3_to_2.9.4.sql",
                                        "assets/data/migrate_2.9.5_to_2.9.6.sql", "assets/data/migrate_2.9.6_to_2.9.7.sql",
                                        "assets/data/migrate_2.9.7_to_2.9.8.sql", "assets/data/migrate_2.9.8_to_2.9.9.sql",
-                                       "assets/data/migrate_2.10.8_to_2.10.9.sql"})
+                                       "assets/data/migrate_2.10.8_to_2.10.9.sql",
+                                       "assets/data/migrate_2.10.6_to_2.10.7.sql"})
                 c.executeScript(Assets::readText(QString::fromLatin1(script)));
         });
     }

@@ -93,7 +93,7 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
     for (const QString& route : kRoutes) EXPECT_TRUE(navigator()->hasRoute(route)) << route.toStdString();
 
     const struct { const char* route; const char* screen; } pending[] = {
-        {"/analytics", "AnalyticsScreen"}, {"/facturation/form", "DocumentFormScreen"},
+        {"/analytics", "AnalyticsScreen"},
         {"/mobile-login", "MobileLoginScreen"}, {"/roles-permissions", "RolesPermissionsScreen"},
     };
     for (const auto& p : pending) {
@@ -102,7 +102,8 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
         ASSERT_NE(screen, nullptr) << p.route;
         EXPECT_EQ(screen->title(), p.screen);
     }
-    for (const char* built : {"/pos", "/posManagement", "/transaction-history", "/clients", "/fournisseurs"}) {
+    for (const char* built : {"/pos", "/posManagement", "/transaction-history", "/clients", "/fournisseurs",
+                              "/facturation/form"}) {
         ASSERT_TRUE(opens(built)) << built;
         EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(navigator()->currentWidget()), nullptr) << built;
     }

@@ -1,5 +1,8 @@
 #include "features/facturation/providers/facturation_provider.h"
 
+#include "core/data/cash_register_controller.h"
+#include "core/data/transaction_controller.h"
+#include "core/services/documents/document_numbering_service.h"
 #include "core/utils/worker_task.h"
 
 #include <QPointer>
@@ -247,4 +250,109 @@ QFuture<void> FacturationProvider::bulkConvert(DocumentType type)
             isLoading_ = false;
             notify();
         });
+}
+
+QFuture<void> FacturationProvider::saveFromForm(const FormSave& save)
+{
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    const DocumentService service = service_;
+    return onWorker(
+        this,
+        [service, save] {
+            FormOutcome outcome;
+            try {
+                const bool cashWanted = save.withTransaction && save.cash && !save.cashAlreadyDone;
+                // Before anything is written: a cash entry needs a terminal.
+                if (cashWanted && !save.posId)
+                    throw std::runtime_error("Cash register: no valid POS terminal (select a POS in Cash register "
+                                             "or fix POS activation).");
+                DocumentBase document = save.document;
+                if (document.id && save.withTransaction) {
+                    // An earlier attempt may have stored the sale already:
+                    // the row keeps its link and its payment.
+                    const std::optional<DocumentBase> current = service.getDocument(*document.id);
+                    if (current && current->legacyTransactionId) {
+                        document.legacyTransactionId = current->legacyTransactionId;
+                        document.totalPaid = current->totalPaid;
+                        document.paymentMethod = current->paymentMethod;
+                    }
+                }
+                if (!document.id)
+                    document.documentNumber = DocumentNumberingService().generateNumber(document.documentType,
+                                                                                        save.depotId);
+                outcome.stored = document.id ? service.updateDocument(document) : service.createDocument(document);
+                const qint64 id = *outcome.stored->id;
+                DocumentRepository().setDiscountIsAmount(id, save.discountIsAmount);
+                if (!save.withTransaction) return outcome;
+
+                outcome.transactionId = outcome.stored->legacyTransactionId;
+                if (!outcome.transactionId) {
+                    Transaction transaction = save.transaction;
+                    TransactionController::AddOptions options;
+                    options.moveStock = save.moveStock;
+                    options.linkDocument = TransactionController::DocumentLink{
+                        id, transaction.amountPaid, transaction.paymentMethod,
+                        documentkind::storedText(save.linkedStatus)};
+                    const qint64 transactionId =
+                        TransactionController().addTransaction(transaction, save.items, options);
+                    if (transactionId <= 0) throw std::runtime_error("Failed to create transaction");
+                    outcome.transactionId = transactionId;
+                }
+                if (cashWanted) {
+                    CashTransaction cash = *save.cash;
+                    cash.description = save.cashDescriptionPrefix + outcome.stored->documentNumber
+                        + save.cashDescriptionParty;
+                    CashRegisterController().addTransaction(cash, *save.posId);
+                }
+                outcome.cashDone = save.cashAlreadyDone || cashWanted;
+                // The link is stored; this files the document's PDF and its
+                // history with the payment it now shows.
+                DocumentBase linked = service.getDocument(id).value_or(*outcome.stored);
+                outcome.stored = service.updateDocument(linked);
+            } catch (const std::exception& e) {
+                outcome.failure = QString::fromUtf8(e.what());
+                // What is stored now (with its link, when the sale went
+                // through), for the next attempt.
+                if (outcome.stored && outcome.stored->id) {
+                    try {
+                        if (std::optional<DocumentBase> now = service.getDocument(*outcome.stored->id)) {
+                            outcome.stored = now;
+                            if (now->legacyTransactionId) outcome.transactionId = now->legacyTransactionId;
+                        }
+                    } catch (const std::exception&) {
+                    }
+                }
+            }
+            return outcome;
+        },
+        [this](FormOutcome outcome) {
+            formOutcome_ = outcome;
+            if (outcome.stored) currentDocument_ = outcome.stored;
+            if (outcome.failure) {
+                error_ = errorText(*outcome.failure);
+                isLoading_ = false;
+                notify();
+                return;
+            }
+            loadDocuments();
+        },
+        [this](const QString& text) {
+            formOutcome_ = FormOutcome{};
+            formOutcome_.failure = text;
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
+}
+
+QFuture<std::optional<FacturationProvider::FormDocument>> FacturationProvider::documentForForm(qint64 id) const
+{
+    const DocumentService service = service_;
+    return quill::runOnWorker([service, id]() -> std::optional<FormDocument> {
+        std::optional<DocumentBase> document = service.getDocument(id);
+        if (!document) return std::nullopt;
+        return FormDocument{*document, DocumentRepository().discountIsAmount(id)};
+    });
 }

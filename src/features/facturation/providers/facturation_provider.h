@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/document.h"
+#include "core/models/transaction.h"
 #include "features/facturation/services/document_service.h"
 
 #include <QFuture>
@@ -53,6 +54,48 @@ public:
     // "Exception: " followed by the failure's message.
     static QString errorText(const QString& message);
 
+    // A save from the document editor. A document without an id gets its
+    // number here and is created; one with an id (edited, or kept from an
+    // earlier attempt that failed later) is updated. With a transaction,
+    // the sale or purchase is stored linked to the document in one database
+    // transaction, unless the document already drives one; then the cash
+    // entry, unless an earlier attempt made it.
+    struct FormSave
+    {
+        DocumentBase document;
+        bool discountIsAmount = false;
+        std::optional<qint64> depotId;
+        bool withTransaction = false;
+        Transaction transaction;
+        QList<TransactionItem> items;
+        bool moveStock = true;
+        DocumentStatus linkedStatus = DocumentStatus::validated;
+        // The cash entry; its description is completed with the number.
+        std::optional<CashTransaction> cash;
+        QString cashDescriptionPrefix;  // "Document <kind> No:"
+        QString cashDescriptionParty;   // ", <party word>: <name>"
+        std::optional<qint64> posId;
+        bool cashAlreadyDone = false;
+    };
+    // What a form save got to, also when it failed part way.
+    struct FormOutcome
+    {
+        std::optional<DocumentBase> stored;
+        std::optional<qint64> transactionId;
+        bool cashDone = false;
+        std::optional<QString> failure;  // the plain text of the failure
+    };
+    QFuture<void> saveFromForm(const FormSave& save);
+    const FormOutcome& lastFormOutcome() const { return formOutcome_; }
+    // A stored document for the editor, with the way its discount was
+    // typed; none when it is gone. Leaves the holder's state alone.
+    struct FormDocument
+    {
+        DocumentBase document;
+        bool discountIsAmount = false;
+    };
+    QFuture<std::optional<FormDocument>> documentForForm(qint64 id) const;
+
 signals:
     void changed();
 
@@ -71,6 +114,7 @@ private:
     QList<DocumentHistoryEntry> history_;
     quint64 listTicket_ = 0;
     quint64 documentTicket_ = 0;
+    FormOutcome formOutcome_;
 };
 
 // A second holder that no screen reads.

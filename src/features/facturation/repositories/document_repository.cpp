@@ -469,3 +469,17 @@ QList<DocumentHistoryEntry> DocumentRepository::getHistory(qint64 id) const
         entries << DocumentHistoryEntry::fromMap(row);
     return entries;
 }
+
+bool DocumentRepository::discountIsAmount(qint64 id) const
+{
+    const QueryResult found = connection()->execute(
+        QStringLiteral("SELECT discount_mode FROM documents WHERE id = @id"), {{QStringLiteral("id"), id}});
+    return !found.isEmpty() && found.first().value(QStringLiteral("discount_mode")).toString() == QLatin1String("amount");
+}
+
+void DocumentRepository::setDiscountIsAmount(qint64 id, bool isAmount) const
+{
+    connection()->execute(QStringLiteral("UPDATE documents SET discount_mode = @mode WHERE id = @id"),
+                          {{QStringLiteral("id"), id},
+                           {QStringLiteral("mode"), isAmount ? QStringLiteral("amount") : QStringLiteral("percentage")}});
+}

@@ -38,6 +38,11 @@ public:
     // transaction ("pending", "completed" or "cancelled").
     static QString legacyStatusFor(std::optional<DocumentStatus> status, double debt);
 
+    // How the editor took the document discount: true when it was typed as
+    // an amount (the percentage column then holds its equivalent).
+    bool discountIsAmount(qint64 id) const;
+    void setDiscountIsAmount(qint64 id, bool isAmount) const;
+
 private:
     static qint64 typeIdFor(PgConnection& session, DocumentType type);
     static void insertLines(PgConnection& session, qint64 documentId, const QList<DocumentLine>& lines);
