@@ -11,6 +11,8 @@
 #include "features/product/screens/product_list_screen.h"
 #include "features/settings/screens/settings_screen.h"
 #include "features/transaction/screens/transaction_history_screen.h"
+#include "features/facturation/screens/document_detail_screen.h"
+#include "features/facturation/screens/document_list_screen.h"
 
 #include "app/app_providers.h"
 #include "features/auth/screens/change_password_screen.h"
@@ -63,9 +65,7 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/service-history"), QStringLiteral("ServiceTransactionHistoryScreen")},
         {QStringLiteral("/assistant"), QStringLiteral("AssistantScreen")},
         {QStringLiteral("/dashboard"), QStringLiteral("StatisticsDashboardScreen")},
-        {QStringLiteral("/facturation"), QStringLiteral("DocumentListScreen")},
         {QStringLiteral("/facturation/form"), QStringLiteral("DocumentFormScreen")},
-        {QStringLiteral("/facturation/detail"), QStringLiteral("DocumentDetailScreen")},
         {QStringLiteral("/orders"), QStringLiteral("OnlineOrdersScreen")},
         {QStringLiteral("/roles-permissions"), QStringLiteral("RolesPermissionsScreen")},
     };
@@ -147,6 +147,9 @@ const QList<std::pair<QString, Builder>>& builtScreens()
              callbacks.applyFontFamily = [&app](const QString& family) { app.updateFontFamily(family); };
              return new SettingsScreen(std::move(callbacks));
          }},
+        {QStringLiteral("/facturation"), [](MyApp&, const QVariant&) -> QWidget* { return new DocumentListScreen; }},
+        {QStringLiteral("/facturation/detail"),
+         [](MyApp&, const QVariant& arguments) -> QWidget* { return new DocumentDetailScreen(arguments); }},
     };
     return screens;
 }
