@@ -250,7 +250,12 @@ void DocumentDetailScreen::rebuildDocumentView(const DocumentBase& d)
     const int tab = tabs_ ? tabs_->currentIndex() : 0;
     const QString draftComment = comment_ ? comment_->toPlainText() : QString();
     while (QLayoutItem* item = documentLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Out of the page at once, deleted once its own events are over.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     tabs_ = nullptr;

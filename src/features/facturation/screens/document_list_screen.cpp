@@ -185,7 +185,10 @@ void DocumentListScreen::build()
     rows_ = cardList(DocumentItemDelegate::Style::Row, currency_, content_);
     rows_->setObjectName(QStringLiteral("documentRows"));
     rows_->setModel(&model);
-    connect(rows_, &QListView::clicked, this, &DocumentListScreen::openIndex);
+    connect(rows_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (static_cast<DocumentItemDelegate*>(rows_->itemDelegate())->takeToggled()) return;
+        openIndex(index);
+    });
     content_->addWidget(rows_);
 
     kanban_ = new QScrollArea(content_);

@@ -256,6 +256,7 @@ bool DocumentItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     const QRect target = checkBoxRect(option.rect, isRtl(option)).adjusted(-10, -14, 10, 14);
     if (!target.contains(mouse->position().toPoint())) return false;
     const bool selected = index.data(DocumentListModel::SelectedRole).toBool();
+    toggled_ = true;
     model->setData(index.siblingAtColumn(DocumentListModel::SelectColumn), !selected, DocumentListModel::SelectedRole);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <utility>
 
 // Paints the listed documents of DocumentListModel in the documents
 // screens' layouts: the phone card, the list row with its check box, the
@@ -20,6 +21,9 @@ public:
 
     // Where a row's check box sits inside the row's rect.
     static QRect checkBoxRect(const QRect& row, bool rightToLeft);
+    // True once after a tap toggled a check box: the view's click that
+    // follows it must not open the document.
+    bool takeToggled() { return std::exchange(toggled_, false); }
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -33,4 +37,5 @@ private:
 
     Style style_;
     QString currency_;
+    bool toggled_ = false;
 };

@@ -70,8 +70,8 @@ TEST_F(DocumentListScreenTest, ModelFollowsTheListAndTheSelection)
     EXPECT_EQ(first.data().toString(), "SALES_INVOICE");
     EXPECT_EQ(first.siblingAtColumn(DocumentListModel::StatusColumn).data().toString(), "paid");
     EXPECT_EQ(first.siblingAtColumn(DocumentListModel::IdColumn).data().toLongLong(), paid_);
-    // 2 x 1050.42 + 19 % tax, from the stored totals of a list read without lines.
-    EXPECT_EQ(DocumentListModel::amountText(first.data(DocumentListModel::AmountRole).toDouble(), "DZD"), "2499.00 DZD");
+    // 2 x 1050.42 + 19 % tax = 2499.9996, from the stored totals of a list read without lines.
+    EXPECT_EQ(DocumentListModel::amountText(first.data(DocumentListModel::AmountRole).toDouble(), "DZD"), "2500.00 DZD");
     EXPECT_EQ(DocumentListModel::amountText(0, "DZD"), "0.00 DZD");
     EXPECT_EQ(DocumentListModel::amountText(1250.5, "DZD"), "1250.50 DZD");
 
