@@ -171,8 +171,9 @@ void DocumentListScreen::build()
     // Widths in proportion, filling the grid; the user may still resize.
     const QList<int> widths = {50, 100, 150, 200, 120, 140, 130};
     for (int c = 0; c < widths.size(); ++c) grid_->horizontalHeader()->resizeSection(c, widths[c]);
-    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    // The columns share the width; the check box column keeps its own.
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid_->horizontalHeader()->setSectionResizeMode(DocumentListModel::SelectColumn, QHeaderView::Fixed);
     connect(grid_, &QTableView::doubleClicked, this, &DocumentListScreen::openIndex);
     content_->addWidget(grid_);
 
