@@ -1,6 +1,8 @@
 #include "ui/routing/app_router.h"
 
+#include "features/facturation/screens/document_detail_screen.h"
 #include "features/facturation/screens/document_form_screen.h"
+#include "features/facturation/screens/document_list_screen.h"
 #include "features/backup/screens/hidden_db_settings_screen.h"
 #include "features/cash/screens/cash_register_screen.h"
 #include "features/cash/screens/tresor_management_screen.h"
@@ -64,8 +66,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/service-history"), QStringLiteral("ServiceTransactionHistoryScreen")},
         {QStringLiteral("/assistant"), QStringLiteral("AssistantScreen")},
         {QStringLiteral("/dashboard"), QStringLiteral("StatisticsDashboardScreen")},
-        {QStringLiteral("/facturation"), QStringLiteral("DocumentListScreen")},
-        {QStringLiteral("/facturation/detail"), QStringLiteral("DocumentDetailScreen")},
         {QStringLiteral("/orders"), QStringLiteral("OnlineOrdersScreen")},
         {QStringLiteral("/roles-permissions"), QStringLiteral("RolesPermissionsScreen")},
     };
@@ -145,6 +145,9 @@ const QList<std::pair<QString, Builder>>& builtScreens()
              });
              return screen;
          }},
+        {QStringLiteral("/facturation"), [](MyApp&, const QVariant&) -> QWidget* { return new DocumentListScreen; }},
+        {QStringLiteral("/facturation/detail"),
+         [](MyApp&, const QVariant& arguments) -> QWidget* { return new DocumentDetailScreen(arguments); }},
         {QStringLiteral("/categories"), [](MyApp&, const QVariant&) -> QWidget* { return new CategoryListScreen; }},
         {QStringLiteral("/products"),
          [](MyApp&, const QVariant&) -> QWidget* { return new ProductListScreen(ProductListScreen::Flags{false, false, true}); }},

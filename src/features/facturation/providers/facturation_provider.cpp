@@ -6,6 +6,7 @@
 #include "core/utils/worker_task.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 namespace {
 
@@ -37,7 +38,9 @@ QFuture<void> onWorker(QObject* holder, Work work, Done done, Failed failed, boo
 
 FacturationProvider::FacturationProvider(DocumentService service, QObject* parent)
     : QObject(parent), service_(std::move(service))
-{}
+{
+    connect(&listModel_, &DocumentListModel::selectionToggled, this, &FacturationProvider::toggleSelected);
+}
 
 QString FacturationProvider::errorText(const QString& message)
 {
@@ -58,6 +61,7 @@ QFuture<void> FacturationProvider::loadDocuments()
             if (ticket != listTicket_) return;
             documents_ = std::move(rows);
             isLoading_ = false;
+            listModel_.setDocuments(documents_);
             notify();
         },
         [this, ticket](const QString& text) {
@@ -195,12 +199,14 @@ QFuture<void> FacturationProvider::requestApproval(qint64 id)
 void FacturationProvider::toggleSelected(qint64 id)
 {
     if (!selectedIds_.removeOne(id)) selectedIds_ << id;
+    listModel_.setSelection(selectedIds_);
     notify();
 }
 
 void FacturationProvider::clearSelection()
 {
     selectedIds_.clear();
+    listModel_.setSelection(selectedIds_);
     notify();
 }
 
@@ -355,4 +361,43 @@ QFuture<std::optional<FacturationProvider::FormDocument>> FacturationProvider::d
         if (!document) return std::nullopt;
         return FormDocument{*document, DocumentRepository().discountIsAmount(id)};
     });
+}
+
+QFuture<void> FacturationProvider::bulkCancelChecked()
+{
+    if (selectedIds_.isEmpty()) return QtFuture::makeReadyFuture();
+    isLoading_ = true;
+    error_.reset();
+    notify();
+    const DocumentService service = service_;
+    const QList<qint64> ids = selectedIds_;
+    return onWorker(
+        this,
+        [service, ids] {
+            // Every document is looked at before the first one changes, so
+            // that one that may not be cancelled leaves the whole selection
+            // as it was.
+            const WorkflowService workflow;
+            for (const qint64 id : ids) {
+                const std::optional<DocumentBase> document = service.getDocument(id);
+                if (!document) throw std::runtime_error(QStringLiteral("Document %1 not found").arg(id).toStdString());
+                if (!workflow.canTransition(*document, DocumentStatus::cancelled))
+                    throw std::runtime_error(QStringLiteral("%1: Invalid transition %2 -> %3")
+                                                 .arg(document->documentNumber,
+                                                      documentkind::valueName(document->status),
+                                                      documentkind::valueName(DocumentStatus::cancelled))
+                                                 .toStdString());
+            }
+            service.bulkTransition(ids);
+        },
+        [this] {
+            clearSelection();
+            isLoading_ = false;
+            loadDocuments();
+        },
+        [this](const QString& text) {
+            error_ = errorText(text);
+            isLoading_ = false;
+            notify();
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/document.h"
+#include "features/facturation/providers/document_list_model.h"
 #include "core/models/transaction.h"
 #include "features/facturation/services/document_service.h"
 
@@ -115,6 +116,17 @@ private:
     quint64 listTicket_ = 0;
     quint64 documentTicket_ = 0;
     FormOutcome formOutcome_;
+
+public:
+    // The listed documents as an item model for the list screens; it
+    // follows documents() and selectedIds().
+    DocumentListModel& listModel() { return listModel_; }
+    // Fails (error() holds why) when any selected document may not be
+    // cancelled; only then is nothing changed at all.
+    QFuture<void> bulkCancelChecked();
+
+private:
+    DocumentListModel listModel_;
 };
 
 // A second holder that no screen reads.
