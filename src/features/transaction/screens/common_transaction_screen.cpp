@@ -11,9 +11,15 @@
 #include "features/auth/providers/user_provider.h"
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/client/providers/client_provider.h"
+#include "features/client/screens/client_form_screen.h"
+#include "features/supplier/screens/fournisseur_screens.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/facturation/pdf/invoice_utils.h"
+#include "core/services/shared_preferences_service.h"
 #include "features/pos/services/pos_barcode_scanner.h"
+#include "features/pos/widgets/cart/pos_total_row.h"
+#include "features/pos/widgets/product_area/pos_page_product_area.h"
+#include "features/product/providers/category_provider.h"
 #include "features/product/providers/product_provider.h"
 #include "features/supplier/providers/fournisseur_provider.h"
 #include "features/transaction/providers/transaction_provider.h"
@@ -84,7 +90,6 @@ CommonTransactionScreen::CommonTransactionScreen(TransactionType type, const QSt
     tvaRate_ = StoreDetails::current().tvaFacture;
     AppProviders& providers = AppProviders::instance();
     checkout_ = new EntryCheckout(providers.transactionProvider(), providers.cashRegisterProvider(), this);
-    products_ = new EntryProductModel(isPurchase(), this);
     cart_ = new EntryCartModel(isPurchase(), this);
     partyNames_ = new QStringListModel(this);
     searchTimer_ = new QTimer(this);
@@ -106,30 +111,23 @@ CommonTransactionScreen::CommonTransactionScreen(TransactionType type, const QSt
         if (isVisible() && isActiveWindow()) handleBarcode(code);
     });
 
-    connect(&providers.productProvider(), &ProductProvider::changed, this, [this] {
-        ProductProvider& p = AppProviders::instance().productProvider();
-        QList<Product> list;
-        for (const Product& product : p.products())
-            if (isPurchase() || product.stockQuantity > 0) list << product;
-        products_->reset(list);
-        productStatus_->setVisible(p.isLoading() || p.error());
-        productStatus_->setText(p.error() ? *p.error() : tr3("Chargement…", "Loading…", "جار التحميل…"));
-    });
+    connect(&providers.productProvider(), &ProductProvider::changed, this, &CommonTransactionScreen::refreshProducts);
+    connect(&providers.categoryProvider(), &CategoryProvider::changed, this,
+            [this] { area_->setCategories(AppProviders::instance().categoryProvider().categories()); });
     connect(&providers.clientProvider(), &ClientProvider::changed, this, &CommonTransactionScreen::refreshParties);
     connect(&providers.fournisseurProvider(), &FournisseurProvider::changed, this,
             &CommonTransactionScreen::refreshParties);
 
+    loadViewPreference();
     QTimer::singleShot(0, this, [this] {
-        DepotProvider& depots = AppProviders::instance().depotProvider();
+        AppProviders& p = AppProviders::instance();
+        DepotProvider& depots = p.depotProvider();
         std::optional<Depot> depot = depots.currentDepot();
         if (!depot) depot = depots.mainDepot();
         if (depot) selectedDepotId_ = depot->id;
-        depots_->blockSignals(true);
-        depots_->clear();
-        for (const Depot& d : depots.depots()) depots_->addItem(d.name, d.id);
-        if (selectedDepotId_) depots_->setCurrentIndex(depots_->findData(*selectedDepotId_));
-        depots_->setVisible(depots_->count() >= 2);
-        depots_->blockSignals(false);
+        area_->setDepots(depots.depots());
+        area_->setSelectedDepotId(selectedDepotId_);
+        p.categoryProvider().loadCategories();
         loadParties();
         loadProductsForCurrentDepot();
     });
@@ -158,7 +156,7 @@ void CommonTransactionScreen::buildUi()
     body->addWidget(buildCartPanel());
     root->addLayout(body, 1);
 
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { search_->setFocus(); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { area_->searchField()->setFocus(); });
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this, [this] { party_->setFocus(); });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, [this] { handleEscape(); });
     for (QShortcut* s : {f1, f2, esc}) s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -238,42 +236,36 @@ QWidget* CommonTransactionScreen::buildHeader()
 
 QWidget* CommonTransactionScreen::buildProductArea()
 {
-    auto* area = new QFrame(this);
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    search_ = new QLineEdit(area);
-    search_->setObjectName(QStringLiteral("entrySearch"));
-    search_->setPlaceholderText(tr3("Rechercher un produit…", "Search products…", "ابحث عن منتج…"));
-    search_->addAction(ui::icon(ui::Icon::search, QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
-    search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    area_ = new PosPageProductArea(this);
+    area_->setObjectName(QStringLiteral("entryProductArea"));
+    area_->setCurrency(currency());
+    // A sale may show the warehouse's products without stock on demand; a
+    // purchase lists them all and adds rows without stock.
+    area_->setShowAllOption(!isPurchase());
+    area_->setAllowOutOfStockAdd(isPurchase());
+    connect(area_, &PosPageProductArea::searchChanged, this, [this](const QString& text) {
         current().searchText = text;
         searchTimer_->start();
     });
-    depots_ = new QComboBox(area);
-    depots_->setObjectName(QStringLiteral("entryDepot"));
-    connect(depots_, &QComboBox::activated, this, &CommonTransactionScreen::selectDepot);
-    row->addWidget(search_, 1);
-    row->addWidget(depots_);
-    layout->addLayout(row);
-    productStatus_ = new QLabel(area);
-    productStatus_->setStyleSheet(QStringLiteral("color: #C62828;"));
-    productStatus_->hide();
-    layout->addWidget(productStatus_);
-    productView_ = new QTableView(area);
-    productView_->setObjectName(QStringLiteral("entryProducts"));
-    productView_->setModel(products_);
-    productView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    productView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    productView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    productView_->verticalHeader()->hide();
-    productView_->horizontalHeader()->setSectionResizeMode(EntryProductModel::NameColumn, QHeaderView::Stretch);
-    productView_->setAlternatingRowColors(true);
-    connect(productView_, &QTableView::activated, this, [this](const QModelIndex& i) { onProductActivated(i.row()); });
-    connect(productView_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { onProductActivated(i.row()); });
-    layout->addWidget(productView_, 1);
-    return area;
+    connect(area_, &PosPageProductArea::backToCategories, this, [this] {
+        showCategoryGrid_ = true;
+        area_->setShowCategoryGrid(true);
+    });
+    connect(area_, &PosPageProductArea::viewModeChanged, this, &CommonTransactionScreen::setViewMode);
+    connect(area_, &PosPageProductArea::depotSelected, this, &CommonTransactionScreen::selectDepot);
+    connect(area_, &PosPageProductArea::showAllToggled, this, &CommonTransactionScreen::toggleShowAllDepotProducts);
+    connect(area_, &PosPageProductArea::categoryTapped, this, [this](const Category& category) {
+        showCategoryGrid_ = false;
+        area_->setShowCategoryGrid(false);
+        AppProviders& p = AppProviders::instance();
+        p.productProvider().getProductByCategory(&p.depotProvider(), category.id);
+    });
+    connect(area_, &PosPageProductArea::productTapped, this, [this](const Product& product) { addToCart(product); });
+    connect(area_, &PosPageProductArea::rowAdded, this,
+            [this](const Product& product, const QString& type, int level, const std::optional<ProductVariant>& variant) {
+                onRowAdded(product, type, level, variant ? variant->id : 0);
+            });
+    return area_;
 }
 
 QWidget* CommonTransactionScreen::buildCartPanel()
@@ -327,32 +319,19 @@ QWidget* CommonTransactionScreen::buildCartPanel()
     layout->addWidget(cartView_, 1);
 
     auto* totals = new QFrame(panel);
-    auto* grid = new QGridLayout(totals);
-    auto addRow = [&](int row, const QString& label, QLabel*& value, const char* name, QLabel** labelOut = nullptr) {
-        auto* l = new QLabel(label, totals);
-        // A Latin label ("TVA (19%)") keeps to the start of the row in Arabic too.
-        l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-        l->setLayoutDirection(layoutDirection());
-        if (layoutDirection() == Qt::RightToLeft) l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        value = new QLabel(totals);
-        value->setObjectName(QString::fromLatin1(name));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(l, row, 0);
-        grid->addWidget(value, row, 1);
-        if (labelOut) *labelOut = l;
-    };
-    addRow(0, tr3("Sous-total", "Subtotal", "المجموع الفرعي"), subtotal_, "entrySubtotal");
-    addRow(1, QString(), tva_, "entryTva", &tvaLabel_);
-    addRow(2, tr3("Remise", "Discount", "الخصم"), discountValue_, "entryDiscount");
-    discountValue_->setStyleSheet(QStringLiteral("color: #C62828;"));
+    auto* rows = new QVBoxLayout(totals);
+    subtotal_ = new PosTotalRow(tr3("Sous-total", "Subtotal", "المجموع الفرعي"), 0, false, false, totals);
+    subtotal_->setObjectName(QStringLiteral("entrySubtotal"));
+    tva_ = new PosTotalRow(QString(), 0, false, false, totals);
+    tva_->setObjectName(QStringLiteral("entryTva"));
+    discountValue_ = new PosTotalRow(tr3("Remise", "Discount", "الخصم"), 0, true, false, totals);
+    discountValue_->setObjectName(QStringLiteral("entryDiscount"));
+    total_ = new PosTotalRow(tr3("Total", "Total", "الإجمالي"), 0, false, true, totals);
+    total_->setObjectName(QStringLiteral("entryTotal"));
     auto* line = new QFrame(totals);
     line->setFrameShape(QFrame::HLine);
-    grid->addWidget(line, 3, 0, 1, 2);
-    QLabel* totalLabel = nullptr;
-    addRow(4, tr3("Total", "Total", "الإجمالي"), total_, "entryTotal", &totalLabel);
-    const QString emphasis = QStringLiteral("font-weight: bold; font-size: 17px; color: %1;").arg(cssColor(primary_));
-    total_->setStyleSheet(emphasis);
-    totalLabel->setStyleSheet(emphasis);
+    for (QWidget* w : std::initializer_list<QWidget*>{subtotal_, tva_, discountValue_, line, total_}) rows->addWidget(w);
+    for (PosTotalRow* row : {subtotal_, tva_, discountValue_, total_}) row->setCurrency(currency());
     layout->addWidget(totals);
     return panel;
 }
@@ -365,6 +344,35 @@ QWidget* CommonTransactionScreen::buildBottomControls()
                            .arg(cssColor(adaptiveSurface(this))));
     auto* layout = new QVBoxLayout(bar);
     auto* first = new QHBoxLayout;
+    auto* addParty = new QToolButton(bar);
+    addParty->setObjectName(QStringLiteral("entryAddParty"));
+    addParty->setIcon(ui::icon(ui::Icon::people, primary_, 22));
+    addParty->setToolTip(isPurchase() ? QStringLiteral("Add Supplier") : QStringLiteral("Add Client"));
+    addParty->setAutoRaise(true);
+    connect(addParty, &QToolButton::clicked, this, [this] {
+        // A new record; the suggestions offer it once the list is read again.
+        QWidget* form = nullptr;
+        if (isPurchase()) {
+            auto* f = new FournisseurFormScreen;
+            connect(f, &FournisseurFormScreen::closed, this, [this, f] {
+                f->close();
+                loadParties();
+            });
+            form = f;
+        } else {
+            auto* f = new ClientFormScreen;
+            connect(f, &ClientFormScreen::closed, this, [this, f] {
+                f->close();
+                loadParties();
+            });
+            form = f;
+        }
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->setWindowModality(Qt::ApplicationModal);
+        form->resize(520, 640);
+        form->show();
+    });
+    first->addWidget(addParty);
     party_ = new QLineEdit(bar);
     party_->setObjectName(QStringLiteral("entryParty"));
     party_->setPlaceholderText(partyLabel(isPurchase()));
@@ -493,7 +501,7 @@ void CommonTransactionScreen::showWindow(int index)
     if (index < 0 || index >= windows_.size()) return;
     const EntryWindow& w = windows_.at(index);
     loadingFields_ = true;
-    search_->setText(w.searchText);
+    area_->setSearchText(w.searchText);
     party_->setText(w.partyText);
     discount_->setText(w.discountText);
     amountPaid_->setText(w.amountPaidText);
@@ -529,13 +537,12 @@ void CommonTransactionScreen::refreshCart()
 void CommonTransactionScreen::refreshTotals()
 {
     const EntryWindow& w = windows_.at(currentWindow());
-    subtotal_->setText(money(w.subtotal()));
-    tvaLabel_->setText(QStringLiteral("TVA (%1%)").arg(QString::number(tvaRate_, 'f', 0)));
-    tva_->setText(money(w.tvaAmount(tvaRate_)));
-    tvaLabel_->setVisible(w.tvaEnabled);
+    subtotal_->setAmount(w.subtotal());
+    tva_->setLabel(QStringLiteral("TVA (%1%)").arg(QString::number(tvaRate_, 'f', 0)));
+    tva_->setAmount(w.tvaAmount(tvaRate_));
     tva_->setVisible(w.tvaEnabled);
-    discountValue_->setText(money(w.discount(tvaRate_)));
-    total_->setText(money(w.total(tvaRate_)));
+    discountValue_->setAmount(w.discount(tvaRate_));
+    total_->setAmount(w.total(tvaRate_));
     amountMode_->setChecked(!w.percentageDiscount);
     percentMode_->setChecked(w.percentageDiscount);
     refreshButtons();
@@ -629,11 +636,62 @@ void CommonTransactionScreen::handleEscape()
 
 // --- Products ---------------------------------------------------------------
 
+void CommonTransactionScreen::loadViewPreference()
+{
+    SharedPreferencesService& prefs = SharedPreferencesService::instance();
+    const QString prefix = isPurchase() ? QStringLiteral("purchase") : QStringLiteral("sale");
+    if (const std::optional<QString> name = prefs.getString(prefix + QStringLiteral("_product_view_mode")))
+        viewMode_ = posProductViewModeFromName(*name);
+    else
+        viewMode_ = prefs.getBool(prefix + QStringLiteral("_use_table_view")).value_or(false) ? PosProductViewMode::list
+                                                                                              : PosProductViewMode::categories;
+    showCategoryGrid_ = viewMode_ == PosProductViewMode::categories;
+    area_->setViewMode(viewMode_);
+    area_->setShowCategoryGrid(showCategoryGrid_);
+}
+
+void CommonTransactionScreen::saveViewPreference()
+{
+    SharedPreferencesService& prefs = SharedPreferencesService::instance();
+    const QString prefix = isPurchase() ? QStringLiteral("purchase") : QStringLiteral("sale");
+    prefs.setString(prefix + QStringLiteral("_product_view_mode"), posProductViewModeName(viewMode_));
+    prefs.setBool(prefix + QStringLiteral("_use_table_view"), viewMode_ == PosProductViewMode::list);
+}
+
+void CommonTransactionScreen::setViewMode(PosProductViewMode mode)
+{
+    viewMode_ = mode;
+    showCategoryGrid_ = mode == PosProductViewMode::categories;
+    clearSearchTexts();
+    area_->setViewMode(mode);
+    area_->setShowCategoryGrid(showCategoryGrid_);
+    saveViewPreference();
+    loadProductsForCurrentDepot();
+}
+
+void CommonTransactionScreen::clearSearchTexts()
+{
+    for (EntryWindow& w : windows_) w.searchText.clear();
+    area_->setSearchText(QString());
+}
+
+void CommonTransactionScreen::refreshProducts()
+{
+    ProductProvider& p = AppProviders::instance().productProvider();
+    // A sale lists what the warehouse can serve, unless asked for all.
+    QList<Product> list;
+    for (const Product& product : p.products())
+        if (isPurchase() || showAllDepotProducts_ || product.stockQuantity > 0) list << product;
+    area_->setProducts(list);
+    area_->setLoading(p.isLoading() && list.isEmpty());
+    area_->setErrorText(p.error());
+}
+
 void CommonTransactionScreen::loadProductsForCurrentDepot()
 {
     if (!selectedDepotId_) return;
     ProductProvider& p = AppProviders::instance().productProvider();
-    if (isPurchase()) p.loadDZDProducts(*selectedDepotId_, 100000, false);
+    if (isPurchase() || showAllDepotProducts_) p.loadDZDProducts(*selectedDepotId_, 100000, false);
     else p.loadDZDProducts(*selectedDepotId_, 50, true);
 }
 
@@ -641,36 +699,57 @@ void CommonTransactionScreen::onSearchChanged()
 {
     const QString text = current().searchText.trimmed();
     if (text.isEmpty()) {
-        loadProductsForCurrentDepot();
+        if (viewMode_ == PosProductViewMode::categories) {
+            showCategoryGrid_ = true;
+            area_->setShowCategoryGrid(true);
+        } else {
+            loadProductsForCurrentDepot();
+        }
         return;
+    }
+    if (viewMode_ == PosProductViewMode::categories) {
+        showCategoryGrid_ = false;
+        area_->setShowCategoryGrid(false);
     }
     AppProviders& providers = AppProviders::instance();
     providers.productProvider().searchProducts(&providers.depotProvider(), text, !isPurchase());
 }
 
-void CommonTransactionScreen::selectDepot(int comboIndex)
+void CommonTransactionScreen::selectDepot(qint64 depotId)
 {
-    const qint64 id = depots_->itemData(comboIndex).toLongLong();
     DepotProvider& depots = AppProviders::instance().depotProvider();
-    for (const Depot& d : depots.depots()) {
-        if (d.id != id) continue;
-        selectedDepotId_ = id;
-        for (EntryWindow& w : windows_) w.searchText.clear();
-        search_->clear();
-        depots.setCurrentDepot(d);
-        loadProductsForCurrentDepot();
-        return;
-    }
+    std::optional<Depot> chosen;
+    for (const Depot& d : depots.depots())
+        if (d.id == depotId) chosen = d;
+    if (!chosen) chosen = depots.currentDepot() ? depots.currentDepot() : depots.mainDepot();
+    if (!chosen) return;
+    selectedDepotId_ = chosen->id;
+    showAllDepotProducts_ = false;
+    showCategoryGrid_ = true;
+    clearSearchTexts();
+    area_->setSelectedDepotId(selectedDepotId_);
+    area_->setShowAllProducts(false);
+    area_->setShowCategoryGrid(true);
+    depots.setCurrentDepot(*chosen);
+    loadProductsForCurrentDepot();
 }
 
-void CommonTransactionScreen::onProductActivated(int row)
+void CommonTransactionScreen::toggleShowAllDepotProducts()
 {
-    if (row < 0 || row >= products_->rowCount()) return;
-    const EntryProductModel::Row& r = products_->rowAt(row);
-    const Product& product = products_->products().at(r.product);
-    if (r.type == QLatin1String("main")) addToCart(product);
-    else if (r.type == QLatin1String("variant")) addToCart(product, 0, r.variantId);
-    else if (r.type == QLatin1String("collisage")) addToCart(product, r.level, 0);
+    if (isPurchase()) return;
+    showAllDepotProducts_ = !showAllDepotProducts_;
+    showCategoryGrid_ = true;
+    clearSearchTexts();
+    area_->setShowAllProducts(showAllDepotProducts_);
+    area_->setShowCategoryGrid(true);
+    loadProductsForCurrentDepot();
+}
+
+void CommonTransactionScreen::onRowAdded(const Product& product, const QString& type, int level, qint64 variantId)
+{
+    if (type == QLatin1String("main")) addToCart(product);
+    else if (type == QLatin1String("variant")) addToCart(product, 0, variantId);
+    else if (type == QLatin1String("collisage")) addToCart(product, level, 0);
 }
 
 void CommonTransactionScreen::addToCart(const Product& product, int level, qint64 variantId)
@@ -1009,6 +1088,8 @@ void CommonTransactionScreen::clearPage(int window)
 {
     if (window >= windows_.size()) return;
     windows_[window].clear();
+    showCategoryGrid_ = true;
+    area_->setShowCategoryGrid(viewMode_ == PosProductViewMode::categories);
     if (window == currentWindow()) showWindow(window);
     refreshTabs();
 }

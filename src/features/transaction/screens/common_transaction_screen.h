@@ -2,6 +2,7 @@
 
 #include "core/models/supplier.h"
 #include "features/achat_vente/models/entry_cart.h"
+#include "features/pos/models/pos_product_view_mode.h"
 
 #include <QColor>
 #include <QList>
@@ -10,8 +11,9 @@
 
 class EntryCartModel;
 class EntryCheckout;
-class EntryProductModel;
 class PosBarcodeScanner;
+class PosPageProductArea;
+class PosTotalRow;
 class QCheckBox;
 class QComboBox;
 class QCompleter;
@@ -87,10 +89,16 @@ private:
     void loadParties();
     void loadProductsForCurrentDepot();
     void onSearchChanged();
-    void selectDepot(int comboIndex);
+    void selectDepot(qint64 depotId);
+    void setViewMode(PosProductViewMode mode);
+    void toggleShowAllDepotProducts();
+    void loadViewPreference();
+    void saveViewPreference();
+    void refreshProducts();
+    void clearSearchTexts();
     void onPartyTextChanged(const QString& text);
     void choosePartyByName(const QString& name);
-    void onProductActivated(int row);
+    void onRowAdded(const Product& product, const QString& type, int level, qint64 variantId);
     void onLineEdited(int line, int column, double value);
     void removeLine(int line);
     void handleEscape();
@@ -114,25 +122,23 @@ private:
 
     EntryCheckout* checkout_ = nullptr;
     PosBarcodeScanner* scanner_ = nullptr;
-    EntryProductModel* products_ = nullptr;
     EntryCartModel* cart_ = nullptr;
     QStringListModel* partyNames_ = nullptr;
     QTimer* searchTimer_ = nullptr;
 
     QTabBar* tabs_ = nullptr;
     QToolButton* closeWindowButton_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QComboBox* depots_ = nullptr;
-    QTableView* productView_ = nullptr;
-    QLabel* productStatus_ = nullptr;
+    PosPageProductArea* area_ = nullptr;
+    PosProductViewMode viewMode_ = PosProductViewMode::categories;
+    bool showCategoryGrid_ = true;
+    bool showAllDepotProducts_ = false;
     QLabel* cartCount_ = nullptr;
     QTableView* cartView_ = nullptr;
     QLabel* emptyCart_ = nullptr;
-    QLabel* subtotal_ = nullptr;
-    QLabel* tvaLabel_ = nullptr;
-    QLabel* tva_ = nullptr;
-    QLabel* discountValue_ = nullptr;
-    QLabel* total_ = nullptr;
+    PosTotalRow* subtotal_ = nullptr;
+    PosTotalRow* tva_ = nullptr;
+    PosTotalRow* discountValue_ = nullptr;
+    PosTotalRow* total_ = nullptr;
     QLineEdit* party_ = nullptr;
     QCompleter* completer_ = nullptr;
     QCheckBox* tvaSwitch_ = nullptr;

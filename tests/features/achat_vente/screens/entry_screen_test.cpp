@@ -12,13 +12,23 @@
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/screens/achat_screen.h"
 #include "features/pos/screens/vente_screen.h"
+#include "features/pos/widgets/cart/pos_total_row.h"
+#include "features/pos/widgets/product_area/pos_page_product_area.h"
 #include "features/transaction/providers/transaction_provider.h"
+#include "core/config/installation_settings.h"
+#include "support/local_http_server.h"
 #include "support/test_database.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
 #include <QCompleter>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
+#include <QPointer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,13 +123,14 @@ public:
     // a purchase, confirms the cost dialog).
     void addWater(QWidget& screen, const QString& quantity, const QString& price, bool purchase)
     {
-        auto* products = screen.findChild<QTableView*>("entryProducts");
-        ASSERT_TRUE(waitFor([&] { return products->model()->rowCount() > 0; }, 10000));
-        QModelIndex row;
-        for (int n = 0; n < products->model()->rowCount(); ++n)
-            if (products->model()->index(n, 0).data().toString() == "Eau") row = products->model()->index(n, 0);
-        ASSERT_TRUE(row.isValid());
-        emit products->activated(row);
+        auto* area = screen.findChild<PosPageProductArea*>("entryProductArea");
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !area->products().isEmpty(); }, 10000));
+        std::optional<Product> eau;
+        for (const Product& p : area->products())
+            if (p.name == "Eau") eau = p;
+        ASSERT_TRUE(eau.has_value());
+        emit area->productTapped(*eau);
         auto* dialog = waitForChild<EntryItemDialog>(screen);
         ASSERT_NE(dialog, nullptr);
         dialog->quantityField()->setText(quantity);
@@ -141,7 +152,7 @@ public:
             party->completer()->setCompletionPrefix(typed);
             return party->completer()->completionCount() > 0;
         }, 10000));
-        QTest::keyClicks(party, typed);
+        party->setText(typed);
         emit party->completer()->activated(name);
     }
 };
@@ -164,7 +175,7 @@ TEST_F(EntryScreenTest, APurchaseIsEnteredAndStoredThroughTheScreen)
     screen.show();
     addWater(screen, "2", "100", true);
     ASSERT_EQ(screen.window(0).lines.size(), 1);
-    EXPECT_EQ(screen.findChild<QLabel*>("entryTotal")->text().remove(QChar(0x202F)).remove(QChar(0xA0)).contains("238"), true);
+    EXPECT_DOUBLE_EQ(screen.findChild<PosTotalRow*>("entryTotal")->amount(), 238);
 
     // "Dept" waits for a chosen supplier; a typed name is not one.
     EXPECT_FALSE(screen.findChild<QPushButton*>("entryDebt")->isEnabled());
@@ -280,8 +291,11 @@ TEST_F(EntryScreenTest, RightShiftChecksOutOnlyWhenNoTextFieldHasTheKey)
     chooseParty(screen, "ali", "Ali & Fils");
     QApplication::setActiveWindow(&screen);
     auto rightShift = [](QWidget* receiver) {
+        QApplication::setActiveWindow(receiver->window());
         receiver->setFocus();
-        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == receiver; }, 2000));
+        EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == receiver; }, 2000))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none") << " "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
         QKeyEvent event(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 62, 0xffe2, 0);
         QApplication::sendEvent(receiver, &event);
     };
@@ -289,11 +303,61 @@ TEST_F(EntryScreenTest, RightShiftChecksOutOnlyWhenNoTextFieldHasTheKey)
     waitFor([] { return false; }, 300);
     EXPECT_EQ(value("SELECT COUNT(*) FROM transactions"), 0);
 
-    rightShift(screen.findChild<QTableView*>("entryProducts"));
+    rightShift(screen.findChild<QTableView*>("entryCart"));
     ASSERT_TRUE(waitFor([&] { return screen.window(0).lines.isEmpty(); }, 15000));
     EXPECT_EQ(value("SELECT COUNT(*) FROM transactions"), 1);
     ASSERT_TRUE(waitFor([&] { return printed.size() == 1; }, 15000));
     AppProviders::instance().transactionProvider().setPrintHandler({});
+}
+
+TEST_F(EntryScreenTest, TheInvoiceGoesByMailToTheChosenClientWithItsNameEscaped)
+{
+    LocalHttpServer server;
+    server.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{201, "{}"}; });
+    InstallationSettings& settings = InstallationSettings::instance();
+    settings.setValue("mail/api_base_url", server.baseUrl());
+    settings.setValue("mail/api_key", "0123456789abcdef0123456789abcdef");
+    settings.setValue("mail/api_secret", "fedcba9876543210fedcba9876543210");
+    settings.setValue("mail/sender_email", "shop@example.com");
+    Transaction t(0, QDateTime::currentDateTime(), 120, 120, 0, "cash", "completed", "vente", 120, 0);
+    t.depotId = depot;
+    t.clientId = client;
+    TransactionItem line(0, 0, 1, 120, 120, 0);
+    line.productId = water;
+    TransactionController().addTransaction(t, {line});
+
+    AchatVenteDashboardScreen dashboard;
+    dashboard.resize(1300, 900);
+    dashboard.show();
+    AchatVenteProvider& provider = AppProviders::instance().achatVenteProvider();
+    ASSERT_TRUE(waitFor([&] { return provider.transactions().size() == 1 && provider.clients().size() == 1; }, 10000));
+    dashboard.runAction(0, DashboardTransactionModel::ShareAction);
+    QPointer<QDialog> dialog = waitForChild<QDialog>(dashboard, "shareInvoiceDialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* recipients = dialog->findChild<QComboBox*>("shareRecipient");
+    auto* address = dialog->findChild<QLineEdit*>("shareEmail");
+    ASSERT_EQ(recipients->count(), 1);
+    EXPECT_EQ(recipients->itemText(0), "Ali & Fils (ali@example.dz)");
+
+    // An address the check refuses sends nothing and keeps the dialog.
+    address->setText("ali@example.abcde");
+    click(*dialog, "shareSend");
+    waitFor([] { return false; }, 300);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+
+    recipients->setCurrentIndex(0);
+    emit recipients->activated(0);
+    EXPECT_EQ(address->text(), "ali@example.dz");
+    click(*dialog, "shareSend");
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }, 20000));
+    const QJsonObject message =
+        QJsonDocument::fromJson(server.requests().first().body).object()["Messages"].toArray().first().toObject();
+    EXPECT_EQ(message["To"].toArray().first().toObject()["Email"].toString(), "ali@example.dz");
+    EXPECT_EQ(message["To"].toArray().first().toObject()["Name"].toString(), "Ali & Fils");
+    EXPECT_TRUE(message["HTMLPart"].toString().contains("Ali &amp; Fils")) << message["HTMLPart"].toString().toStdString();
+    EXPECT_FALSE(message["HTMLPart"].toString().contains("Ali & Fils"));
+    ASSERT_TRUE(waitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 10000));
 }
 
 TEST(NumPadTest, KeysKeepOnePointAndTwoDecimals)
