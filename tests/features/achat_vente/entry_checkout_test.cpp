@@ -135,6 +135,7 @@ protected:
     {
         QFuture<Transaction> done = checkout.run(r);
         EXPECT_EQ(settle(done), "");
+        EXPECT_FALSE(checkout.isRunning());
         return done.result();
     }
 };

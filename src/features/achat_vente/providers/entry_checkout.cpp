@@ -158,10 +158,13 @@ QFuture<Transaction> EntryCheckout::run(const Request& request)
                   })
             .unwrap()
             .then(quill::uiThread(), [record] { return *record; });
-    done.then(quill::uiThread(), [self](QFuture<Transaction>) {
-        if (!self) return;
-        self->running_ = false;
-        emit self->runningChanged(false);
+    // One continuation per future: the flag goes back down in the chain the
+    // caller waits on.
+    return done.then(quill::uiThread(), [self](QFuture<Transaction> finished) {
+        if (self) {
+            self->running_ = false;
+            emit self->runningChanged(false);
+        }
+        return finished.result();
     });
-    return done;
 }
