@@ -1,5 +1,6 @@
 #include "app/app_providers.h"
 
+#include "features/achat_vente/providers/achat_vente_provider.h"
 #include "features/auth/providers/user_provider.h"
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/cash/providers/depense_provider.h"
@@ -118,4 +119,10 @@ FournisseurProvider& AppProviders::fournisseurProvider()
 {
     if (!fournisseurProvider_) fournisseurProvider_ = std::make_unique<FournisseurProvider>();
     return *fournisseurProvider_;
+}
+
+AchatVenteProvider& AppProviders::achatVenteProvider()
+{
+    if (!achatVenteProvider_) achatVenteProvider_ = std::make_unique<AchatVenteProvider>();
+    return *achatVenteProvider_;
 }

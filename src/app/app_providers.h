@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class AchatVenteProvider;
 class CashRegisterProvider;
 class CategoryProvider;
 class ClientProvider;
@@ -39,6 +40,7 @@ public:
     DocumentProvider& documentProvider();
     ClientProvider& clientProvider();
     FournisseurProvider& fournisseurProvider();
+    AchatVenteProvider& achatVenteProvider();
 
 private:
     AppProviders();
@@ -58,4 +60,5 @@ private:
     std::unique_ptr<DocumentProvider> documentProvider_;
     std::unique_ptr<ClientProvider> clientProvider_;
     std::unique_ptr<FournisseurProvider> fournisseurProvider_;
+    std::unique_ptr<AchatVenteProvider> achatVenteProvider_;
 };

@@ -217,6 +217,10 @@ public:
 
 private:
     static void createServiceSchema(PgConnection& session);
+    // Inside the storing of a purchase, before its stock comes in: the new
+    // weighted average purchase cost of each product received, on the
+    // product's stock over all warehouses.
+    static void applyPurchaseCosts(PgConnection& session, const QList<TransactionItem>& items);
     static void runReconciliationChecks(const QList<TransactionItem>& items, const Transaction& transaction);
     static void createServiceHistoryEntry(PgConnection& session, const TransactionItem& item, qint64 transactionId,
                                           std::optional<qint64> clientId);

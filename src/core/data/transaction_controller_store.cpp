@@ -104,6 +104,7 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
             }
             std::sort(productIds.begin(), productIds.end());
             productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
+            if (purchase) applyPurchaseCosts(c, stored);
 
             QString changeType = QStringLiteral("sale");
             QString description = QStringLiteral("Sale transaction ID ");

@@ -1,5 +1,6 @@
 #include "ui/routing/app_router.h"
 
+#include "features/achat_vente/screens/achat_vente_dashboard_screen.h"
 #include "features/facturation/screens/document_detail_screen.h"
 #include "features/facturation/screens/document_form_screen.h"
 #include "features/facturation/screens/document_list_screen.h"
@@ -58,7 +59,6 @@ const QList<std::pair<QString, QString>>& pendingScreens()
         {QStringLiteral("/inventory/detail"), QStringLiteral("ProductDetailsMobileScreen")},
         {QStringLiteral("/analytics"), QStringLiteral("AnalyticsScreen")},
         {QStringLiteral("/barcodes"), QStringLiteral("BarcodesScreen")},
-        {QStringLiteral("/achatVente"), QStringLiteral("AchatVenteDashboardScreen")},
         {QStringLiteral("/zakat"), QStringLiteral("ZakatCalculationScreen")},
         {QStringLiteral("/services"), QStringLiteral("ServiceListScreen")},
         {QStringLiteral("/services-mobile"), QStringLiteral("ServiceListMobileScreen")},
@@ -113,6 +113,7 @@ const QList<std::pair<QString, Builder>>& builtScreens()
         {QStringLiteral("/fournisseurs"), [](MyApp&, const QVariant&) -> QWidget* { return new FournisseurListScreen; }},
         {QStringLiteral("/fournisseurs/detail"),
          [](MyApp&, const QVariant& arguments) -> QWidget* { return partyroutes::fournisseurDetails(arguments); }},
+        {QStringLiteral("/achatVente"), [](MyApp&, const QVariant&) -> QWidget* { return new AchatVenteDashboardScreen; }},
         {QStringLiteral("/transaction-history"),
          [](MyApp&, const QVariant&) -> QWidget* { return new TransactionHistoryScreen(false); }},
         {QStringLiteral("/hidden-db-settings"),

@@ -248,6 +248,59 @@ bool navigationShape(Icon icon, Strokes& s)
         p.addPath(polyline({{3, 17}, {9, 11}, {13, 15}, {21, 7}}));
         p.addPath(polyline({{15, 7}, {21, 7}, {21, 13}}));
         break;
+    case Icon::star: {
+        QPainterPath star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal angle = -M_PI / 2 + i * M_PI / 5;
+            const qreal r = i % 2 == 0 ? 9.5 : 4.2;
+            const QPointF point(12 + r * qCos(angle), 12.8 + r * qSin(angle));
+            if (i == 0) star.moveTo(point);
+            else star.lineTo(point);
+        }
+        star.closeSubpath();
+        p.addPath(star);
+        break;
+    }
+    case Icon::gridView:
+        p.addPath(roundRect(3.5, 3.5, 7, 7, 1.2));
+        p.addPath(roundRect(13.5, 3.5, 7, 7, 1.2));
+        p.addPath(roundRect(3.5, 13.5, 7, 7, 1.2));
+        p.addPath(roundRect(13.5, 13.5, 7, 7, 1.2));
+        break;
+    case Icon::tableRows:
+        p.addPath(roundRect(3, 4, 18, 16, 1.5));
+        p.addPath(polyline({{3, 9.3}, {21, 9.3}}));
+        p.addPath(polyline({{3, 14.7}, {21, 14.7}}));
+        break;
+    case Icon::palette:
+        p.moveTo(12, 3);
+        p.cubicTo(6.5, 3, 3, 7, 3, 12);
+        p.cubicTo(3, 17, 7, 21, 12, 21);
+        p.cubicTo(13.5, 21, 14, 19.8, 13.2, 18.6);
+        p.cubicTo(12.4, 17.4, 13.2, 16, 14.6, 16);
+        p.lineTo(17, 16);
+        p.cubicTo(19.5, 16, 21, 14.3, 21, 11.5);
+        p.cubicTo(21, 6.8, 17, 3, 12, 3);
+        s.fill.addPath(circle(7.5, 11, 1.3));
+        s.fill.addPath(circle(10, 7, 1.3));
+        s.fill.addPath(circle(14.5, 7, 1.3));
+        s.fill.addPath(circle(17, 10.8, 1.3));
+        break;
+    case Icon::warehouse:
+        p.addPath(polyline({{2.5, 20.5}, {2.5, 8.5}, {12, 3.5}, {21.5, 8.5}, {21.5, 20.5}}));
+        p.addPath(polyline({{6.5, 20.5}, {6.5, 11.5}, {17.5, 11.5}, {17.5, 20.5}}));
+        p.addPath(polyline({{6.5, 14.5}, {17.5, 14.5}}));
+        p.addPath(polyline({{6.5, 17.5}, {17.5, 17.5}}));
+        break;
+    case Icon::cart:
+        p.addPath(polyline({{2, 3.5}, {5, 3.5}, {7.5, 15.5}, {18.5, 15.5}, {21, 7}, {6, 7}}));
+        p.addPath(circle(9, 19.5, 1.6));
+        p.addPath(circle(17, 19.5, 1.6));
+        break;
+    case Icon::close:
+        p.addPath(polyline({{5.5, 5.5}, {18.5, 18.5}}));
+        p.addPath(polyline({{18.5, 5.5}, {5.5, 18.5}}));
+        break;
     default:
         return false;
     }

@@ -82,6 +82,14 @@ enum class Icon
     image,
     archive,
     hourglass,
+    // Selling screen.
+    star,
+    gridView,
+    tableRows,
+    palette,
+    warehouse,
+    cart,
+    close,
 
     // Other names of the same pictures.
     trendingUp = sales,

@@ -103,7 +103,7 @@ TEST_F(AppRouterTest, EveryRouteHasItsScreen)
         EXPECT_EQ(screen->title(), p.screen);
     }
     for (const char* built : {"/pos", "/posManagement", "/transaction-history", "/clients", "/fournisseurs",
-                              "/facturation/form", "/facturation", "/facturation/detail"}) {
+                              "/facturation/form", "/facturation", "/facturation/detail", "/achatVente"}) {
         ASSERT_TRUE(opens(built)) << built;
         EXPECT_EQ(qobject_cast<ui::PlaceholderView*>(navigator()->currentWidget()), nullptr) << built;
     }

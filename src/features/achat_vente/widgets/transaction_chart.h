@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/models/transaction.h"
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+
+class QChartView;
+
+// One plotted day: what the entry screen sold and bought on it.
+struct ChartData
+{
+    QString date;
+    double sales = 0;
+    double purchases = 0;
+};
+
+// The sales ("vente") and purchases ("achat") of a list of transactions,
+// summed per day and drawn as paired columns, days in the list's order.
+class TransactionChart : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TransactionChart(QWidget* parent = nullptr, double height = 200);
+
+    void setTransactions(const QList<Transaction>& transactions);
+    const QList<ChartData>& data() const { return data_; }
+
+    // Every day met, in the order first met; other types count nothing but
+    // still show their day.
+    static QList<ChartData> groupByDay(const QList<Transaction>& transactions);
+
+private:
+    void rebuild();
+
+    double height_;
+    QList<ChartData> data_;
+    QChartView* view_ = nullptr;
+};
