@@ -1,8 +1,11 @@
 #include "bench_support.h"
+#include "product_catalogue.h"
 
+#include "app/app_providers.h"
 #include "core/data/transaction_controller.h"
 #include "core/database/database_helper.h"
 #include "core/database/schema_installer.h"
+#include "features/depot/providers/depot_provider.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QEventLoop>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 
@@ -159,6 +163,30 @@ double waitUntil(const std::function<bool()>& done, int timeoutMs)
         if (!done()) QThread::usleep(200);
     }
     return clock.nsecsElapsed() / 1e6;
+}
+
+PaintCounter::PaintCounter(QWidget* widget)
+{
+    widget->installEventFilter(this);
+}
+
+bool PaintCounter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) ++paints_;
+    return false;
+}
+
+int sizeArgument(int argc, char** argv, int fallback)
+{
+    return argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : fallback;
+}
+
+std::unique_ptr<ScratchDatabase> openCatalogue(const QString& prefix, int count)
+{
+    auto scratch = std::make_unique<ScratchDatabase>(prefix);
+    fillCatalogue(*DatabaseHelper::getConnection(), count);
+    AppProviders::instance().depotProvider().loadDepots();
+    return scratch;
 }
 
 double peakMemoryMiB()

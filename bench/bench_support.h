@@ -10,9 +10,12 @@
 #include "core/database/pg_connection.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace bench {
 
@@ -64,6 +67,29 @@ private:
 // Runs the event loop until done() is true or timeoutMs passes; returns the
 // time it took in milliseconds (timeoutMs when it never became true).
 double waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
+
+// Counts the paints of a widget (a view's viewport): a screen is drawn
+// once its count has moved on.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget);
+    int paints() const { return paints_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int paints_ = 0;
+};
+
+// The whole number given as the program's first argument, or `fallback`.
+int sizeArgument(int argc, char** argv, int fallback);
+
+// The catalogue the product screens open on: a scratch database with
+// `count` products (fillCatalogue in product_catalogue.h), the program's
+// connection pointed at it and its warehouses loaded into their holder.
+std::unique_ptr<ScratchDatabase> openCatalogue(const QString& prefix, int count);
 
 // Peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();

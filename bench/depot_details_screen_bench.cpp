@@ -3,10 +3,8 @@
 // quantity set until the list shows it; the event loop is watched all along.
 
 #include "bench_support.h"
-#include "product_catalogue.h"
 
 #include "app/app_providers.h"
-#include "core/database/database_helper.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/depot/screens/depot_details_screen.h"
 #include "features/product/providers/product_provider.h"
@@ -18,33 +16,14 @@
 #include <QKeyEvent>
 #include <QTextStream>
 
-namespace {
-
-// Counts the paints of a view's viewport.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int count = bench::sizeArgument(argc, argv, 100000);
     try {
-        bench::ScratchDatabase scratch(QStringLiteral("quill_bench_depot_details"));
-        auto c = DatabaseHelper::getConnection();
-        bench::fillCatalogue(*c, count);
+        const auto scratch = bench::openCatalogue(QStringLiteral("quill_bench_depot_details"), count);
         AppProviders& providers = AppProviders::instance();
-        providers.depotProvider().loadDepots();
         const Depot depot = providers.depotProvider().depots().first();
         ProductProvider& products = providers.productProvider();
 
@@ -57,10 +36,9 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         QTextStream(stderr) << "screen built and shown in " << clock.elapsed() << " ms\n";
         QListView* list = screen.productList();
-        PaintCounter counter;
-        list->viewport()->installEventFilter(&counter);
+        bench::PaintCounter counter(list->viewport());
         // Open: the list drawn with its first rows; then the whole list in.
-        bench::waitUntil([&] { return list->isVisible() && list->model()->rowCount() > 0 && counter.paints > 0; });
+        bench::waitUntil([&] { return list->isVisible() && list->model()->rowCount() > 0 && counter.paints() > 0; });
         bench::report(QStringLiteral("depot_details_open"), double(clock.elapsed()), QStringLiteral("ms"));
         bench::waitUntil([&] {
             return list->isVisible() && list->model()->rowCount() == count && !products.isLoading();
@@ -75,7 +53,7 @@ int main(int argc, char** argv)
         const QString typed = QStringLiteral("produit 12");
         QList<double> keystrokes;
         for (const QChar ch : typed) {
-            const int before = counter.paints;
+            const int before = counter.paints();
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(search, &press);
             QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
@@ -88,7 +66,7 @@ int main(int argc, char** argv)
             drawn.start();
             QApplication::processEvents();  // the timer fires and the filter applies
             list->viewport()->repaint();
-            bench::waitUntil([&] { return counter.paints > before; });
+            bench::waitUntil([&] { return counter.paints() > before; });
             keystrokes << double(drawn.elapsed()) + 0.0;
         }
         QTextStream(stderr) << "stall up to the search: " << stalls.longestStallMs() << " ms\n";
@@ -100,11 +78,11 @@ int main(int argc, char** argv)
         const Product first = products.products().first();
         QElapsedTimer set;
         set.start();
-        const int before = counter.paints;
+        const int before = counter.paints();
         products.setDepotStock(&providers.depotProvider(), first.id, depot.id, 777);
         bench::waitUntil([&] {
             const int row = products.model()->rowOf(first.id);
-            return row >= 0 && products.products().at(row).stockQuantity == 777 && counter.paints > before;
+            return row >= 0 && products.products().at(row).stockQuantity == 777 && counter.paints() > before;
         });
         bench::report(QStringLiteral("product_set_quantity_visible"), double(set.elapsed()), QStringLiteral("ms"));
         QTextStream(stderr) << "stall up to the set quantity: " << stalls.longestStallMs() << " ms\n";

@@ -5,10 +5,8 @@
 // find the list of the round before in it, as a screen opened again does.
 
 #include "bench_support.h"
-#include "product_catalogue.h"
 
 #include "app/app_providers.h"
-#include "core/database/database_helper.h"
 #include "features/depot/providers/depot_provider.h"
 #include "features/product/providers/product_provider.h"
 #include "features/product/providers/product_table_model.h"
@@ -21,32 +19,14 @@
 #include <QTableView>
 #include <QTextStream>
 
-namespace {
-
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int count = bench::sizeArgument(argc, argv, 100000);
     try {
-        bench::ScratchDatabase scratch(QStringLiteral("quill_bench_product_list"));
-        auto c = DatabaseHelper::getConnection();
-        bench::fillCatalogue(*c, count);
+        const auto scratch = bench::openCatalogue(QStringLiteral("quill_bench_product_list"), count);
         AppProviders& providers = AppProviders::instance();
-        providers.depotProvider().loadDepots();
         ProductProvider& products = providers.productProvider();
 
         QList<double> opens, wholes, sorts, searches;
@@ -58,10 +38,9 @@ int main(int argc, char** argv)
             screen.resize(1400, 860);
             screen.show();
             QTableView* grid = screen.grid();
-            PaintCounter counter;
-            grid->viewport()->installEventFilter(&counter);
+            bench::PaintCounter counter(grid->viewport());
             bench::waitUntil([&] {
-                return screen.showsRows() && grid->isVisible() && screen.model()->rowCount() > 0 && counter.paints > 0;
+                return screen.showsRows() && grid->isVisible() && screen.model()->rowCount() > 0 && counter.paints() > 0;
             }, 60000);
             opens << double(clock.elapsed());
             if (round == 0) firstOpen = opens.last();
@@ -72,23 +51,23 @@ int main(int argc, char** argv)
 
             // Sort by the selling price, then by the name, until drawn.
             for (const char* key : {"sellingPrice", "name"}) {
-                const int before = counter.paints;
+                const int before = counter.paints();
                 QElapsedTimer sort;
                 sort.start();
                 grid->sortByColumn(screen.model()->columnOf(QString::fromLatin1(key)), Qt::DescendingOrder);
                 grid->viewport()->repaint();
-                bench::waitUntil([&] { return counter.paints > before; });
+                bench::waitUntil([&] { return counter.paints() > before; });
                 sorts << double(sort.elapsed());
             }
 
             // A search: the grid narrows at once on the loaded rows (the
             // catalogue search of the holder follows after the pause).
-            const int before = counter.paints;
+            const int before = counter.paints();
             QElapsedTimer search;
             search.start();
             screen.searchField()->setText(QStringLiteral("produit 12"));
             grid->viewport()->repaint();
-            bench::waitUntil([&] { return counter.paints > before; });
+            bench::waitUntil([&] { return counter.paints() > before; });
             searches << double(search.elapsed());
             bench::waitUntil([&] { return !products.isLoading(); }, 20000);
         }

@@ -32,15 +32,18 @@ const QString kListed = QStringLiteral(
 
 // The products of one part (ids equal to `part` modulo `parts`), in list
 // order. The sort key is the change time in microseconds, exact, so that
-// the parts merge in the server's own order.
-QString productsSql()
+// the parts merge in the server's own order. A list read whole carries no
+// part condition: the planner, which cannot size a modulo, would otherwise
+// join every stock row before it sorts instead of walking the change-time
+// index to the first rows.
+QString productsSql(bool split)
 {
     return QStringLiteral(
                "SELECT (EXTRACT(EPOCH FROM p.last_update) * 1000000)::bigint AS sort_key, %1 FROM products p "
                "JOIN product_depot_stock pds ON pds.product_id = p.id AND pds.depot_id = @depot_id "
-               "WHERE %2 AND p.id % @parts = @part AND pds.product_id % @parts = @part "
-               "ORDER BY p.last_update DESC, p.id DESC LIMIT @limit")
-        .arg(productsql::columns(productsql::kDepotStock), kListed);
+               "WHERE %2 %3 ORDER BY p.last_update DESC, p.id DESC LIMIT @limit")
+        .arg(productsql::columns(productsql::kDepotStock), kListed,
+             split ? QStringLiteral("AND p.id % @parts = @part AND pds.product_id % @parts = @part") : QString());
 }
 
 // Levels and variants of a whole part: every one of its products that has a
@@ -75,11 +78,14 @@ struct Request
 
 QVariantMap partParams(const Request& r, int part)
 {
-    return {{QStringLiteral("depot_id"), r.depotId},
-            {QStringLiteral("skip_out_of_stock"), r.skipOutOfStock},
-            {QStringLiteral("parts"), r.parts},
-            {QStringLiteral("part"), part},
-            {QStringLiteral("limit"), r.limit}};
+    QVariantMap params{{QStringLiteral("depot_id"), r.depotId},
+                       {QStringLiteral("skip_out_of_stock"), r.skipOutOfStock},
+                       {QStringLiteral("limit"), r.limit}};
+    if (r.parts > 1) {
+        params.insert(QStringLiteral("parts"), r.parts);
+        params.insert(QStringLiteral("part"), part);
+    }
+    return params;
 }
 
 void attach(PgConnection& c, Part& part, const QString& levelsSql, const QString& variantsSql, const QVariantMap& params)
@@ -108,7 +114,7 @@ Part readPart(PgConnection& c, const Request& r, int part)
 {
     Part out;
     const QVariantMap params = partParams(r, part);
-    const PgRows rows = c.query(productsSql(), params);
+    const PgRows rows = c.query(productsSql(r.parts > 1), params);
     if (!rows.isEmpty()) {
         const Product::Columns columns = Product::Columns::of(rows);
         const int key = rows.requireColumn("sort_key");
@@ -168,6 +174,16 @@ struct Shared
     }
 };
 
+// The settings of a transaction that reads parts.
+void splitSettings(PgConnection& c)
+{
+    c.execute(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+    // The planner takes a part (a modulo) for a few rows and would look
+    // each of its thousands of stock rows up by index; one hash join reads
+    // them in half the time.
+    c.execute(QStringLiteral("SET LOCAL enable_nestloop = off"));
+}
+
 // The transaction settings of a part's connection: the leader's own, or a
 // helper's with the leader's snapshot. A snapshot id is spliced
 // (SET TRANSACTION takes no parameter): only the server's own form passes.
@@ -181,7 +197,7 @@ void prepare(PgConnection& c, const QString& snapshot, bool split)
     }
     // A part sorts in memory; the parts are the parallelism.
     c.execute(QStringLiteral("SET LOCAL work_mem = '32MB'"));
-    if (split) c.execute(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+    if (split) splitSettings(c);
 }
 
 void help(const std::shared_ptr<Shared>& shared)
@@ -247,16 +263,19 @@ QList<Product> DepotProductsReader::read(qint64 depotId, int limit, bool skipOut
     connection->transaction([&](PgConnection& c) {
         prepare(c, QString(), false);
         // The warehouse's row count (in the snapshot all parts share) decides
-        // whether the list is worth splitting.
-        const qint64 rows = c.execute(QStringLiteral("SELECT COUNT(*) FROM product_depot_stock WHERE depot_id = @depot_id"),
-                                      {{QStringLiteral("depot_id"), depotId}})
-                                .scalar()
-                                .toLongLong();
+        // whether a long list is worth splitting; a short one is read whole.
+        qint64 rows = limit;
+        if (partsFor(limit) > 1) {
+            rows = c.execute(QStringLiteral("SELECT COUNT(*) FROM product_depot_stock WHERE depot_id = @depot_id"),
+                             {{QStringLiteral("depot_id"), depotId}})
+                       .scalar()
+                       .toLongLong();
+        }
         shared->request.parts = partsFor(int(std::min<qint64>(rows, limit)));
         shared->results.resize(shared->request.parts);
         if (shared->request.parts > 1) {
             shared->snapshot = c.execute(QStringLiteral("SELECT pg_export_snapshot()")).scalar().toString();
-            c.execute(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+            splitSettings(c);
             for (int n = 1; n < shared->request.parts; ++n)
                 QThreadPool::globalInstance()->start([shared] { help(shared); });
         }

@@ -148,13 +148,16 @@ void DepotKpiTile::setValue(const QString& value, Tone tone, bool toneValue)
     // The screens set every figure at each change of their holders: a
     // figure that stays is not styled again.
     if (painted_ && value == value_->text() && tone == tone_ && toneValue == toneValue_) return;
+    value_->setText(value);
+    // Only a new tone restyles the tile: a style sheet set again polishes
+    // the labels anew.
+    if (painted_ && tone == tone_ && toneValue == toneValue_) return;
     painted_ = true;
     toneValue_ = toneValue;
     tone_ = tone;
     const QColor c = toneColor(this, tone);
     iconLabel_->setPixmap(ui::pixmap(icon_, c, 20));
     iconLabel_->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(withOpacity(c, 0.12))));
-    value_->setText(value);
     value_->setStyleSheet(tone != Tone::normal && toneValue ? QStringLiteral("color: %1;").arg(cssColor(c)) : QString());
 }
 

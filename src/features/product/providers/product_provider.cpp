@@ -88,22 +88,24 @@ QFuture<void> ProductProvider::runLoad(const ListQuery& query, bool clearError, 
 template <typename P, typename F>
 QFuture<void> ProductProvider::runPagedLoad(const ListQuery& query, P&& firstRows, F&& fetch)
 {
+    // The same list read before stays on screen until the fresh one is in.
+    if (shown_ == query && !partial_) return runLoad(query, true, true, std::forward<F>(fetch));
+    // The first rows are asked for before the whole list, whose parts would
+    // otherwise have the server's attention first.
+    QFuture<QList<Product>> first = quill::runOnWorker(firstRowsPool(), std::forward<P>(firstRows));
     QFuture<void> whole = runLoad(query, true, true, std::forward<F>(fetch));
     const quint64 ticket = loadTicket_;
-    // The same list read before stays on screen until the fresh one is in.
-    if (shown_ == query && !partial_) return whole;
-    quill::runOnWorker(firstRowsPool(), std::forward<P>(firstRows))
-        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket, query](QFuture<QList<Product>> done) {
-            if (!alive) throw quill::Gone();
-            // Too late: a newer load was asked for, or the whole list is in.
-            if (ticket != loadTicket_ || finishedTicket_ == ticket) return;
-            // A failure here is the whole load's to report.
-            if (quill::failureOf(done)) return;
-            model_.reset(done.takeResult());
-            shown_ = query;
-            partial_ = true;
-            emit changed();
-        });
+    first.then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket, query](QFuture<QList<Product>> done) {
+        if (!alive) throw quill::Gone();
+        // Too late: a newer load was asked for, or the whole list is in.
+        if (ticket != loadTicket_ || finishedTicket_ == ticket) return;
+        // A failure here is the whole load's to report.
+        if (quill::failureOf(done)) return;
+        model_.reset(done.takeResult());
+        shown_ = query;
+        partial_ = true;
+        emit changed();
+    });
     return whole;
 }
 
