@@ -47,6 +47,8 @@ int main(int argc, char** argv)
         "INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
         "SELECT p.id, d.id, 1000000 FROM products p CROSS JOIN depots d;"
         "ANALYZE;").arg(kProducts));
+    // The load above is written out now, not while the writes are timed.
+    bare->execute(QStringLiteral("CHECKPOINT"));
     const qint64 mainDepot = bare->execute(QStringLiteral("SELECT MIN(id) FROM depots")).scalar().toLongLong();
     const qint64 annexe = bare->execute(QStringLiteral("SELECT MAX(id) FROM depots")).scalar().toLongLong();
 
@@ -59,8 +61,16 @@ int main(int argc, char** argv)
                             const std::function<void(int)>& bareForm) {
         ours(-1);  // warm up
         bareForm(-1);
-        const double oursMs = bench::median(bench::time(kRounds, ours));
-        const double bareMs = bench::median(bench::time(kRounds, bareForm));
+        // Round by round in turn, so that both sides meet the same disk
+        // (a checkpoint, another program's writes) rather than one of them
+        // taking all the slow seconds.
+        QList<double> oursTimes, bareTimes;
+        for (int n = 0; n < kRounds; ++n) {
+            oursTimes << bench::time(1, [&](int) { ours(n); }).first();
+            bareTimes << bench::time(1, [&](int) { bareForm(n); }).first();
+        }
+        const double oursMs = bench::median(oursTimes);
+        const double bareMs = bench::median(bareTimes);
         bench::report(QStringLiteral("write_") + op, oursMs, QStringLiteral("ms"));
         bench::reportRatio(QStringLiteral("write_") + op, oursMs, bareMs);
     };

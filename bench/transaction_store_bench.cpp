@@ -94,10 +94,18 @@ int main(int argc, char** argv)
                 .arg(in, lines.join(QLatin1Char(',')), history.join(QLatin1Char(',')), docLines.join(QLatin1Char(','))));
     };
 
+    // The catalogue's load is written out before the timing starts.
+    bare->execute(QStringLiteral("CHECKPOINT"));
     ours(-1);  // warm up
     bareForm(-1);
-    const double oursMs = bench::median(bench::time(kRounds, ours));
-    const double bareMs = bench::median(bench::time(kRounds, bareForm));
+    // Round by round in turn, so that both sides meet the same disk.
+    QList<double> oursTimes, bareTimes;
+    for (int n = 0; n < kRounds; ++n) {
+        oursTimes << bench::time(1, [&](int) { ours(n); }).first();
+        bareTimes << bench::time(1, [&](int) { bareForm(n); }).first();
+    }
+    const double oursMs = bench::median(oursTimes);
+    const double bareMs = bench::median(bareTimes);
     bench::report(QStringLiteral("transaction_store"), oursMs, QStringLiteral("ms"));
     bench::report(QStringLiteral("transaction_store_bare"), bareMs, QStringLiteral("ms"));
     bench::reportRatio(QStringLiteral("transaction_store"), oursMs, bareMs);

@@ -124,7 +124,7 @@ void TransactionController::upsertDocumentProjection(PgConnection& session, cons
         params.insert(QStringLiteral("party_name"), textOrNull(t.customerInfo));
         const QVariantMap found =
             session
-                .execute(
+                .executePrepared(
                     QStringLiteral(
                         "WITH existing AS (SELECT id, status FROM documents WHERE legacy_transaction_id = "
                         "@transaction_id ORDER BY id LIMIT 1), "
@@ -159,7 +159,7 @@ void TransactionController::upsertDocumentProjection(PgConnection& session, cons
             params.insert(QStringLiteral("old_status"), found.value(QStringLiteral("old_status")));
             // The old lines go and the new ones come in one statement: the
             // delete sees only the rows that were there before it.
-            session.execute(
+            session.executePrepared(
                 QStringLiteral("WITH doc AS (UPDATE documents SET document_date = @date::timestamp, status = @status, "
                                "subtotal_ht = @subtotal, discount_amount = @discount, tax_amount = @tax, "
                                "total_ttc = @total, total_paid = @paid, total_remaining = @remaining, "

@@ -1,5 +1,6 @@
 #include "core/data/transaction_controller.h"
 
+#include "core/database/stock_sql.h"
 #include "core/helpers/value_helpers.h"
 #include "core/services/online_sync/supabase_crud_mirror.h"
 
@@ -163,8 +164,11 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
                         "WITH locked AS (SELECT p.id, p.is_weighted FROM products p WHERE p.id = ANY(@ids::int8[]) "
                         "ORDER BY p.id FOR NO KEY UPDATE OF p), "
                         "t AS (") + insertRow + QStringLiteral("), "
-                        "l AS (SELECT u.*, CASE WHEN u.product_id IS NULL THEN NULL WHEN NOT @move_stock THEN 0 ELSE @sign::float8 * "
-                        "stock_pieces(u.product_id, COALESCE(k.is_weighted, false), u.unit_level, u.quantity) END "
+                        "l AS (SELECT u.*, CASE WHEN u.product_id IS NULL THEN NULL WHEN NOT @move_stock THEN 0 "
+                        "ELSE @sign::float8 * ")
+                        + stocksql::pieces(QStringLiteral("u.product_id"), QStringLiteral("COALESCE(k.is_weighted, false)"),
+                                           QStringLiteral("u.unit_level"), QStringLiteral("u.quantity"))
+                        + QStringLiteral(" END "
                         "AS stock_change FROM unnest(@product::int8[], @depot::int8[], @service::int8[], "
                         "@quantity::float8[], @unit_price::float8[], @total::float8[], @level::int4[], "
                         "@returned_at::timestamp[], @returned_by::int8[], @appointment::int8[], @technician::int8[], "

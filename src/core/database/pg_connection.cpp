@@ -406,10 +406,10 @@ void PgConnection::close()
     beginPending_ = false;
 }
 
-PGconn* PgConnection::handle() const
+PGconn* PgConnection::handle()
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
-    if (!deferred_.isEmpty()) const_cast<PgConnection*>(this)->flushDeferred();
+    if (!deferred_.isEmpty()) flushDeferred();
     return conn_;
 }
 
@@ -566,13 +566,16 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
     }
 }
 
-QByteArray PgConnection::preparedName(const QByteArray& text, const QVector<pgcodec::Bound>& bound)
+QByteArray PgConnection::preparedKey(const QByteArray& text, const QVector<pgcodec::Bound>& bound)
 {
     QByteArray key = text;
     key += '\0';
     for (const pgcodec::Bound& b : bound) key += QByteArray::number(b.type) + ',';
-    const auto found = prepared_.constFind(key);
-    if (found != prepared_.constEnd()) return found.value();
+    return key;
+}
+
+QByteArray PgConnection::newPreparedName()
+{
     // Callers pass fixed texts, so the set stays small; should it grow all
     // the same, the session starts over rather than keep every plan.
     if (prepared_.size() >= 256) {
@@ -582,7 +585,15 @@ QByteArray PgConnection::preparedName(const QByteArray& text, const QVector<pgco
         PQclear(r);
         prepared_.clear();
     }
-    const QByteArray name = "quill_" + QByteArray::number(nextPrepared_++);
+    return "quill_" + QByteArray::number(nextPrepared_++);
+}
+
+QByteArray PgConnection::preparedName(const QByteArray& text, const QVector<pgcodec::Bound>& bound)
+{
+    const QByteArray key = preparedKey(text, bound);
+    const auto found = prepared_.constFind(key);
+    if (found != prepared_.constEnd()) return found.value();
+    const QByteArray name = newPreparedName();
     QVector<unsigned int> types(bound.size());
     for (qsizetype k = 0; k < bound.size(); ++k) types[k] = bound[k].type;
     PGresult* r = PQprepare(conn_, name.constData(), text.constData(), int(bound.size()), types.constData());
@@ -788,9 +799,18 @@ PGresult* PgConnection::collect(QueryResult& out)
 
 QueryResult PgConnection::runPipelined(const QByteArray& text, const QVector<pgcodec::Bound>& bound, bool prepared)
 {
-    // Preparing is a round trip of its own, once per session and text.
+    // A statement not yet prepared in this session is prepared in the same
+    // round trip, after the held-back commands: its failure then comes where
+    // the statement's own would, inside the savepoint held back for it.
     QByteArray name;
-    if (prepared) name = preparedName(text, bound);
+    QByteArray key;
+    bool prepareFirst = false;
+    if (prepared) {
+        key = preparedKey(text, bound);
+        const auto found = prepared_.constFind(key);
+        prepareFirst = found == prepared_.constEnd();
+        name = prepareFirst ? newPreparedName() : found.value();
+    }
     const QList<QByteArray> commands = std::exchange(deferred_, {});
     beginPending_ = false;
 
@@ -819,6 +839,11 @@ QueryResult PgConnection::runPipelined(const QByteArray& text, const QVector<pgc
         if (!ok) break;
         ++sent;
     }
+    int prepareIndex = -1;
+    if (ok && prepareFirst) {
+        ok = PQsendPrepare(conn_, name.constData(), text.constData(), count, types.constData()) == 1;
+        if (ok) prepareIndex = sent++;
+    }
     if (ok) {
         ok = prepared ? PQsendQueryPrepared(conn_, name.constData(), count, values.constData(), lengths.constData(),
                                             formats.constData(), 0) == 1
@@ -840,6 +865,7 @@ QueryResult PgConnection::runPipelined(const QByteArray& text, const QVector<pgc
         if (!statement) keepRows_ = nullptr;
         PGresult* failed = collect(statement ? out : ignored);
         keepRows_ = keep;
+        if (k == prepareIndex && !failed) prepared_.insert(key, name);
         if (!failed) continue;
         if (!error && PQresultStatus(failed) != PGRES_PIPELINE_ABORTED) error = failed;
         else PQclear(failed);

@@ -105,8 +105,10 @@ public:
     // Held by execute, executeScript and transaction; recursive.
     QRecursiveMutex& mutex() const { return mutex_; }
 
-    // The libpq connection, with every command held back sent first.
-    PGconn* handle() const;
+    // The libpq connection for work of the caller's own. Not const: the
+    // commands held back (a BEGIN, a SAVEPOINT) are sent first, so the
+    // session is in the state the caller's calls so far have asked for.
+    PGconn* handle();
     // "host:port/database" of the session; empty when closed.
     QString endpoint() const;
     QString serverVersion() const;
@@ -117,6 +119,9 @@ private:
     // The name of the session's prepared statement for text and the types
     // bound, preparing it first when needed.
     QByteArray preparedName(const QByteArray& text, const QVector<pgcodec::Bound>& bound);
+    static QByteArray preparedKey(const QByteArray& text, const QVector<pgcodec::Bound>& bound);
+    // A name for a statement about to be prepared.
+    QByteArray newPreparedName();
     bool connectionLost() const;
     bool serverInTransaction() const;
     // Held-back commands are sent with the statement in one pipeline.

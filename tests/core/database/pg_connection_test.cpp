@@ -178,3 +178,46 @@ TEST_F(PgConnectionTest, HeldBackCommandsKeepTheirMeaning)
     c->rollback();
     EXPECT_EQ(PQtransactionStatus(c->handle()), PQTRANS_IDLE);
 }
+
+TEST_F(PgConnectionTest, StatementsPreparedAfterAHeldBackSavepointStayInsideIt)
+{
+    auto c = connection();
+    c->execute(QStringLiteral("CREATE TABLE prepared_check (v integer)"));
+
+    // The first use of a statement prepares it in the same round trip as the
+    // savepoint held back before it: a statement that cannot be prepared (a
+    // missing table) is undone by that savepoint like any failed statement,
+    // and the transaction goes on.
+    c->transaction([](PgConnection& t) {
+        t.executePrepared(QStringLiteral("INSERT INTO prepared_check VALUES (@v)"), {{QStringLiteral("v"), 1}});
+        t.execute(QStringLiteral("SAVEPOINT optional_part"));
+        EXPECT_THROW(t.executePrepared(QStringLiteral("INSERT INTO no_such_table VALUES (@v)"),
+                                       {{QStringLiteral("v"), 2}}),
+                     SqlError);
+        t.execute(QStringLiteral("ROLLBACK TO SAVEPOINT optional_part"));
+        t.execute(QStringLiteral("RELEASE SAVEPOINT optional_part"));
+        t.execute(QStringLiteral("SAVEPOINT second_part"));
+        t.executePrepared(QStringLiteral("INSERT INTO prepared_check VALUES (@v + 10)"), {{QStringLiteral("v"), 3}});
+        t.execute(QStringLiteral("RELEASE SAVEPOINT second_part"));
+    });
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT string_agg(v::text, ',' ORDER BY v) FROM prepared_check")).scalar(),
+              QVariant(QStringLiteral("1,13")));
+
+    // Prepared once, the statement runs again, with or without a savepoint
+    // before it, and inside a transaction that is rolled back.
+    for (int round = 0; round < 3; ++round) {
+        c->transaction([&](PgConnection& t) {
+            if (round == 1) t.execute(QStringLiteral("SAVEPOINT again"));
+            t.executePrepared(QStringLiteral("INSERT INTO prepared_check VALUES (@v + 10)"),
+                              {{QStringLiteral("v"), 20 + round}});
+            if (round == 1) t.execute(QStringLiteral("RELEASE SAVEPOINT again"));
+        });
+    }
+    EXPECT_THROW(c->transaction([](PgConnection& t) {
+        t.execute(QStringLiteral("SAVEPOINT doomed"));
+        t.executePrepared(QStringLiteral("INSERT INTO prepared_check VALUES (@v + 10)"), {{QStringLiteral("v"), 99}});
+        throw SqlError(QStringLiteral("caller gives up"));
+    }), SqlError);
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT string_agg(v::text, ',' ORDER BY v) FROM prepared_check")).scalar(),
+              QVariant(QStringLiteral("1,13,30,31,32")));
+}

@@ -1,6 +1,7 @@
 #include "features/product/controllers/product_controller.h"
 
 #include "core/database/pg_connection.h"
+#include "core/database/stock_sql.h"
 #include "core/helpers/value_helpers.h"
 #include "core/services/online_sync/supabase_crud_mirror.h"
 
@@ -237,12 +238,26 @@ void ProductController::setDepotStock(const DepotScope& context, qint64 productI
 {
     Q_UNUSED(context);
     auto connection = getConnection();
-    // One statement, so one round trip and atomic by itself: the function
-    // takes the product row, then the warehouse row, converts the quantity,
-    // replaces the stock and records the change (see the 2.9.9 upgrade).
+    // One prepared statement, so one round trip, planned once per session
+    // and atomic by itself: the product row is taken first, then the
+    // warehouse row (its former stock read under that lock), the quantity
+    // is converted, the stock replaced and the change recorded.
     const QueryResult stored = connection->executePrepared(
-        QStringLiteral("SELECT o_found, o_history_id FROM set_depot_stock(@product_id, @depot_id, @quantity, "
-                       "@unit_level, @description, @change_date)"),
+        QStringLiteral("WITH p AS (SELECT p.id, ")
+            + stocksql::pieces(QStringLiteral("p.id"), QStringLiteral("p.is_weighted"), QStringLiteral("@unit_level"),
+                               QStringLiteral("@quantity::float8"))
+            + QStringLiteral(
+                " AS pieces FROM products p WHERE p.id = @product_id FOR NO KEY UPDATE), "
+                "before AS (SELECT s.quantity FROM product_depot_stock s WHERE s.product_id = @product_id "
+                "AND s.depot_id = @depot_id AND EXISTS (SELECT 1 FROM p) FOR NO KEY UPDATE), "
+                "stock AS (INSERT INTO product_depot_stock AS s (product_id, depot_id, quantity) "
+                "SELECT p.id, @depot_id, p.pieces FROM p WHERE (SELECT COUNT(*) FROM before) >= 0 "
+                "ON CONFLICT (product_id, depot_id) DO UPDATE SET quantity = EXCLUDED.quantity RETURNING s.quantity), "
+                "history AS (INSERT INTO stock_history (product_id, change_type, quantity, change_date, description, "
+                "unit_level, depot_id) SELECT p.id, 'adjustment', stock.quantity - COALESCE((SELECT quantity "
+                "FROM before), 0), @change_date::timestamp, @description, @unit_level, @depot_id FROM p, stock "
+                "RETURNING id) "
+                "SELECT EXISTS (SELECT 1 FROM p) AS found, (SELECT id FROM history) AS history_id"),
         {{QStringLiteral("product_id"), productId},
          {QStringLiteral("depot_id"), depotId},
          {QStringLiteral("quantity"), quantity},
@@ -251,8 +266,8 @@ void ProductController::setDepotStock(const DepotScope& context, qint64 productI
           QStringLiteral("Stock updated for depot %1 at level %2").arg(QString::number(depotId), QString::number(level))},
          {QStringLiteral("change_date"), QDateTime::currentDateTime()}});
     const QVariantMap row = stored.first();
-    if (!row.value(QStringLiteral("o_found")).toBool()) throw std::runtime_error("Product not found");
-    const QVariant historyId = row.value(QStringLiteral("o_history_id"));
+    if (!row.value(QStringLiteral("found")).toBool()) throw std::runtime_error("Product not found");
+    const QVariant historyId = row.value(QStringLiteral("history_id"));
     if (historyId.isNull()) {
         throw std::runtime_error(QStringLiteral("Failed to update stock for product %1 in depot %2")
                                      .arg(QString::number(productId), QString::number(depotId))
@@ -267,11 +282,28 @@ void ProductController::adjustStock(qint64 productId, const QString& changeType,
 {
     auto connection = getConnection();
     const bool removal = changeType == QLatin1String("SALE") || changeType == QLatin1String("adjustment_remove");
-    // A result below 0 is refused inside the function before anything is
-    // written, so the one statement needs no transaction around it.
+    // One prepared statement, atomic by itself: the product row first, then
+    // one relative change of the warehouse row that writes nothing when the
+    // result would fall below 0, and the history row of a change made.
     const QueryResult adjusted = connection->executePrepared(
-        QStringLiteral("SELECT o_outcome, o_quantity, o_history_id FROM adjust_depot_stock(@product_id, @depot_id, "
-                       "@quantity, @unit_level, @removal, @change_type, @description, @change_date)"),
+        QStringLiteral("WITH p AS (SELECT p.id, CASE WHEN @removal THEN -1 ELSE 1 END * ")
+            + stocksql::pieces(QStringLiteral("p.id"), QStringLiteral("p.is_weighted"), QStringLiteral("@unit_level"),
+                               QStringLiteral("@quantity::float8"))
+            + QStringLiteral(
+                " AS change FROM products p WHERE p.id = @product_id FOR NO KEY UPDATE), "
+                "added AS (INSERT INTO product_depot_stock AS s (product_id, depot_id, quantity) "
+                "SELECT p.id, @depot_id, p.change FROM p WHERE p.change >= 0 "
+                "ON CONFLICT (product_id, depot_id) DO UPDATE SET quantity = s.quantity + EXCLUDED.quantity "
+                "WHERE s.quantity + EXCLUDED.quantity >= 0 RETURNING s.quantity), "
+                "removed AS (UPDATE product_depot_stock s SET quantity = s.quantity + p.change FROM p "
+                "WHERE p.change < 0 AND s.product_id = p.id AND s.depot_id = @depot_id "
+                "AND s.quantity + p.change >= 0 RETURNING s.quantity), "
+                "stock AS (SELECT quantity FROM added UNION ALL SELECT quantity FROM removed), "
+                "history AS (INSERT INTO stock_history (product_id, change_type, quantity, unit_level, description, "
+                "depot_id, change_date) SELECT p.id, @change_type, p.change, @unit_level, @description, @depot_id, "
+                "@change_date::timestamp FROM p WHERE EXISTS (SELECT 1 FROM stock) RETURNING id) "
+                "SELECT (SELECT change FROM p) AS change, EXISTS (SELECT 1 FROM stock) AS done, "
+                "(SELECT id FROM history) AS history_id"),
         {{QStringLiteral("product_id"), productId},
          {QStringLiteral("depot_id"), depotId},
          {QStringLiteral("quantity"), quantity},
@@ -281,18 +313,22 @@ void ProductController::adjustStock(qint64 productId, const QString& changeType,
          {QStringLiteral("description"), description},
          {QStringLiteral("change_date"), QDateTime::currentDateTime()}});
     const QVariantMap row = adjusted.first();
-    const QString outcome = row.value(QStringLiteral("o_outcome")).toString();
-    if (outcome == QLatin1String("no_product"))
+    const QVariant change = row.value(QStringLiteral("change"));
+    if (change.isNull())
         throw std::runtime_error(QStringLiteral("Product %1 not found").arg(productId).toStdString());
-    if (outcome == QLatin1String("insufficient")) {
+    if (!row.value(QStringLiteral("done")).toBool()) {
+        // Refused: the message names the stock the change would have left,
+        // read once the statement is over (the refusal path only).
+        const double held = connection
+                                ->execute(QStringLiteral("SELECT COALESCE((SELECT quantity FROM product_depot_stock "
+                                                         "WHERE product_id = @product_id AND depot_id = @depot_id), 0)"),
+                                          {{QStringLiteral("product_id"), productId},
+                                           {QStringLiteral("depot_id"), depotId}})
+                                .scalar()
+                                .toDouble();
         throw std::runtime_error(QStringLiteral("Insufficient stock for product %1 in depot %2: %3")
                                      .arg(QString::number(productId), QString::number(depotId),
-                                          quill::textForm(row.value(QStringLiteral("o_quantity")).toDouble()))
-                                     .toStdString());
-    }
-    if (outcome != QLatin1String("done")) {
-        throw std::runtime_error(QStringLiteral("No stock entry for product %1 in depot %2")
-                                     .arg(QString::number(productId), QString::number(depotId))
+                                          quill::textForm(held + change.toDouble()))
                                      .toStdString());
     }
     SupabaseCrudMirror::instance().mirrorProductDepotStockInBackground(productId, depotId);
