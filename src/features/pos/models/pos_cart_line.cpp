@@ -108,3 +108,57 @@ PosCartLine PosCartLine::copyWith(std::optional<double> newQuantity, std::option
     copy.refreshTotal();
     return copy;
 }
+
+const ProductVariant* PosCartLine::variant() const
+{
+    if (variantId < 1) return nullptr;
+    for (const ProductVariant& v : product.variants)
+        if (v.id == variantId) return &v;
+    return nullptr;
+}
+
+QString PosCartLine::levelUnitName() const
+{
+    if (level > 0 && level <= product.collisage.size()) {
+        const QString unit = product.collisage.at(level - 1).value(QStringLiteral("unitType")).toString();
+        if (!unit.isEmpty()) return unit;
+    }
+    return product.unitType;
+}
+
+double PosCartLine::levelPrice(const Product& product, int level)
+{
+    if (level <= 0 || level > product.collisage.size()) return product.sellingPrice;
+    const double own = product.collisage.at(level - 1).value(QStringLiteral("price")).toDouble();
+    return own > 0 ? own : product.sellingPrice * product.convertToPieces(level, 1);
+}
+
+double PosCartLine::priceFor(const QString& type, double custom, bool isPurchase) const
+{
+    if (custom > 0) return custom;
+    double base = 0;
+    if (const ProductVariant* v = variant()) {
+        base = v->price;
+    } else if (level <= 0 || level > product.collisage.size()) {
+        base = isPurchase ? product.purchasePrice : product.sellingPrice;
+    } else if (isPurchase) {
+        base = product.collisage.at(level - 1).value(QStringLiteral("purchasePrice")).toDouble();
+    } else {
+        base = levelPrice(product, level);
+    }
+    double typed = 0;
+    if (type == QLatin1String("wholesale")) typed = product.wholesalePrice;
+    else if (type == QLatin1String("semi_wholesale")) typed = product.semiWholesalePrice;
+    else if (type == QLatin1String("super_wholesale")) typed = product.superWholesalePrice;
+    else if (type == QLatin1String("ttc")) typed = product.ttcPrice;
+    return typed > 0 ? typed : base;
+}
+
+QVariantMap PosCartLine::priceDetails() const
+{
+    return {{QStringLiteral("priceType"), priceType},
+            {QStringLiteral("customPrice"), customPrice},
+            {QStringLiteral("isDiscountApplied"), isDiscountApplied},
+            {QStringLiteral("customDiscountPercentage"), customDiscountPercentage},
+            {QStringLiteral("customDiscountAmount"), customDiscountAmount}};
+}

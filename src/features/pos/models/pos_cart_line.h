@@ -64,4 +64,24 @@ public:
     // "total", "level", ...); a weighed line carries only its nine keys.
     QVariantMap toMap() const;
     PosCartLine copyWith(std::optional<double> quantity, std::optional<double> unitPrice) const;
+
+    // "priceType", "customPrice", "isDiscountApplied",
+    // "customDiscountPercentage" and "customDiscountAmount".
+    QVariantMap priceDetails() const;
+    // The line's variant among the product's, or none.
+    const ProductVariant* variant() const;
+    // The unit of the line's packaging level: the product's unit type at
+    // level 0, the level's "unitType" above.
+    QString levelUnitName() const;
+    // The unit price a price type gives the line: a custom price above 0
+    // wins; else the variant's price, or the level's (purchase) price, or
+    // the product's (purchase) price, replaced by the product's wholesale,
+    // semi-wholesale, super-wholesale or TTC price when the type asks for
+    // it and that price is above 0.
+    double priceFor(const QString& type, double custom, bool isPurchase = false) const;
+    // The same with the line's own price type and custom price.
+    double priceRulePrice(bool isPurchase = false) const { return priceFor(priceType, customPrice, isPurchase); }
+    // What one unit of a packaging level sells for: the level's own price,
+    // else the pieces it holds at the piece price.
+    static double levelPrice(const Product& product, int level);
 };

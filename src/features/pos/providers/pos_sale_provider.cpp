@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QLocale>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -453,13 +454,11 @@ bool PosSaleProvider::addToCart(int w, const Product& product, int level, qint64
     }
     PosSaleWindow& window = windows_[w];
     for (int i = 0; i < window.cart.size(); ++i) {
-        PosCartLine& line = window.cart[i];
-        if (!sameLine(line, product.id, level, variantId, currentDepotId_)) continue;
-        line.quantity += 1.0;
-        line.refreshTotal();
-        window.selectedIndex = i;
-        touch(w);
-        return true;
+        if (!sameLine(window.cart.at(i), product.id, level, variantId, currentDepotId_)) continue;
+        return editLine({w, i}, [](PosCartLine& line) {
+            line.quantity += 1.0;
+            return true;
+        });
     }
     PosCartLine line;
     line.product = product;
@@ -483,12 +482,11 @@ void PosSaleProvider::addWeighedProduct(int w, const Product& product, int level
     if (!(weight > 0) || !(price > 0)) return;
     PosSaleWindow& window = windows_[w];
     for (int i = 0; i < window.cart.size(); ++i) {
-        PosCartLine& line = window.cart[i];
-        if (!sameLine(line, product.id, level, variantId, currentDepotId_)) continue;
-        line.quantity += weight;
-        line.refreshTotal();
-        window.selectedIndex = i;
-        touch(w);
+        if (!sameLine(window.cart.at(i), product.id, level, variantId, currentDepotId_)) continue;
+        editLine({w, i}, [weight](PosCartLine& line) {
+            line.quantity += weight;
+            return true;
+        });
         return;
     }
     PosCartLine line;
@@ -543,6 +541,35 @@ QFuture<void> PosSaleProvider::handleBarcode(int w, const QString& rawCode)
         });
 }
 
+bool PosSaleProvider::editLine(LineKey key, const std::function<bool(PosCartLine&)>& change)
+{
+    if (key.window < 0 || key.window >= windows_.size()) return false;
+    PosSaleWindow& window = windows_[key.window];
+    if (key.line < 0 || key.line >= window.cart.size()) return false;
+    PosCartLine& line = window.cart[key.line];
+    if (!change(line)) return false;
+    line.refreshTotal();
+    window.selectedIndex = key.line;
+    touch(key.window);
+    return true;
+}
+
+bool PosSaleProvider::hasStockFor(const PosCartLine& line, int level, qint64 variantId, double quantity)
+{
+    double needed = quantity, available = line.product.stockQuantity;
+    if (variantId < 1) {
+        needed = line.product.stockPieces(level, quantity);
+    } else {
+        for (const ProductVariant& variant : line.product.variants)
+            if (variant.id == variantId) available = variant.stockQuantity;
+    }
+    if (available < needed) {
+        notify(outOfStockText(), MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
 bool PosSaleProvider::updateQuantity(int w, int i, double quantity, bool checkStock)
 {
     if (i < 0 || i >= windows_.at(w).cart.size()) return false;
@@ -550,93 +577,160 @@ bool PosSaleProvider::updateQuantity(int w, int i, double quantity, bool checkSt
         removeFromCart(w, i);
         return true;
     }
-    PosCartLine& line = windows_[w].cart[i];
-    if (checkStock) {
-        double needed = quantity, available = line.product.stockQuantity;
-        if (line.variantId < 1) {
-            needed = line.product.stockPieces(line.level, quantity);
-        } else {
-            for (const ProductVariant& variant : line.product.variants)
-                if (variant.id == line.variantId) available = variant.stockQuantity;
-        }
-        if (available < needed) {
-            notify(outOfStockText(), MessageKind::Error);
-            return false;
-        }
-    }
-    line.quantity = quantity;
-    line.refreshTotal();
-    windows_[w].selectedIndex = i;
-    touch(w);
-    return true;
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (checkStock && !hasStockFor(line, line.level, line.variantId, quantity)) return false;
+        line.quantity = quantity;
+        return true;
+    });
 }
 
 bool PosSaleProvider::updateUnitPrice(int w, int i, double price)
 {
-    if (i < 0 || i >= windows_.at(w).cart.size()) return false;
-    if (!(price > 0)) {
-        notify(invalidPriceText(), MessageKind::Error);
-        return false;
-    }
-    PosCartLine& line = windows_[w].cart[i];
-    line.unitPrice = price;
-    line.refreshTotal();
-    windows_[w].selectedIndex = i;
-    touch(w);
-    return true;
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (!(price > 0)) {
+            notify(invalidPriceText(), MessageKind::Error);
+            return false;
+        }
+        line.unitPrice = price;
+        return true;
+    });
 }
 
 bool PosSaleProvider::updateTotalPrice(int w, int i, double totalPrice)
 {
-    if (i < 0 || i >= windows_.at(w).cart.size()) return false;
-    PosCartLine& line = windows_[w].cart[i];
-    if (!(totalPrice > 0) || !(line.quantity > 0)) {
-        notify(invalidPriceText(), MessageKind::Error);
-        return false;
-    }
-    // The total typed is what the line charges: the line discount, already
-    // in it, is dropped so that it is not taken twice.
-    line.unitPrice = totalPrice / line.quantity;
-    line.isDiscountApplied = false;
-    line.customDiscountPercentage = 0;
-    line.customDiscountAmount = 0;
-    line.refreshTotal();
-    windows_[w].selectedIndex = i;
-    touch(w);
-    return true;
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (!(totalPrice > 0) || !(line.quantity > 0)) {
+            notify(invalidPriceText(), MessageKind::Error);
+            return false;
+        }
+        // The total typed is what the line charges: the line discount, already
+        // in it, is dropped so that it is not taken twice.
+        line.unitPrice = totalPrice / line.quantity;
+        line.isDiscountApplied = false;
+        line.customDiscountPercentage = 0;
+        line.customDiscountAmount = 0;
+        return true;
+    });
 }
 
-bool PosSaleProvider::updateCartItemPriceType(int w, int i, const QVariantMap& values)
+bool PosSaleProvider::acceptsLineDiscount(const QVariantMap& values, double unitPrice)
 {
-    if (i < 0 || i >= windows_.at(w).cart.size()) return false;
-    PosCartLine& line = windows_[w].cart[i];
     const bool applied = values.value(QStringLiteral("isDiscountApplied")).toBool();
     const double percentage = values.value(QStringLiteral("customDiscountPercentage")).toDouble();
     const double amount = values.value(QStringLiteral("customDiscountAmount")).toDouble();
-    if (applied && (percentage < 0 || percentage > 100 || amount < 0 || (percentage <= 0 && amount > line.unitPrice))) {
+    if (applied && (percentage < 0 || percentage > 100 || amount < 0 || (percentage <= 0 && amount > unitPrice))) {
         notify(posText(QStringLiteral("La remise ne peut pas dépasser le prix."),
                    QStringLiteral("The discount cannot exceed the price."),
                    QStringLiteral("لا يمكن أن يتجاوز الخصم السعر.")),
                MessageKind::Error);
         return false;
     }
+    return true;
+}
+
+void PosSaleProvider::copyPriceDetails(PosCartLine& line, const QVariantMap& values)
+{
     line.priceType = values.value(QStringLiteral("priceType"), line.priceType).toString();
     line.customPrice = values.value(QStringLiteral("customPrice")).toDouble();
-    line.isDiscountApplied = applied;
-    line.customDiscountPercentage = percentage;
-    line.customDiscountAmount = amount;
-    line.refreshTotal();
-    windows_[w].selectedIndex = i;
-    touch(w);
-    return true;
+    line.isDiscountApplied = values.value(QStringLiteral("isDiscountApplied")).toBool();
+    line.customDiscountPercentage = values.value(QStringLiteral("customDiscountPercentage")).toDouble();
+    line.customDiscountAmount = values.value(QStringLiteral("customDiscountAmount")).toDouble();
+}
+
+bool PosSaleProvider::updateCartItemPriceType(int w, int i, const QVariantMap& values)
+{
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (!acceptsLineDiscount(values, line.unitPrice)) return false;
+        copyPriceDetails(line, values);
+        return true;
+    });
+}
+
+bool PosSaleProvider::setLinePrice(int w, int i, double price, const QVariantMap& values)
+{
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (!(price > 0)) {
+            notify(invalidPriceText(), MessageKind::Error);
+            return false;
+        }
+        if (!acceptsLineDiscount(values, price)) return false;
+        line.unitPrice = price;
+        copyPriceDetails(line, values);
+        return true;
+    });
+}
+
+bool PosSaleProvider::commitPriceType(int w, int i, const QString& priceType)
+{
+    if (i < 0 || i >= windows_.at(w).cart.size()) return false;
+    const PosCartLine& line = windows_.at(w).cart.at(i);
+    QVariantMap values = line.priceDetails();
+    values.insert(QStringLiteral("priceType"), priceType);
+    values.insert(QStringLiteral("customPrice"), priceType == QLatin1String("custom") ? line.customPrice : 0.0);
+    const double price = line.priceFor(priceType, values.value(QStringLiteral("customPrice")).toDouble());
+    return setLinePrice(w, i, price, values);
+}
+
+bool PosSaleProvider::changeLineUnit(int w, int i, int level, qint64 variantId)
+{
+    if (i < 0 || i >= windows_.at(w).cart.size()) return false;
+    PosSaleWindow& window = windows_[w];
+    const PosCartLine current = window.cart.at(i);
+    if (current.level == level && current.variantId == variantId) return true;
+    const Product& product = current.product;
+    if (variantId > 0) {
+        const auto found = std::find_if(product.variants.cbegin(), product.variants.cend(),
+                                        [variantId](const ProductVariant& v) { return v.id == variantId; });
+        if (found == product.variants.cend()) return false;
+        level = 0;
+    } else if (level < 0 || level > product.collisage.size()) {
+        return false;
+    }
+    // The line joins an equal line of the cart rather than standing twice.
+    int other = -1;
+    for (int k = 0; k < window.cart.size(); ++k)
+        if (k != i && sameLine(window.cart.at(k), product.id, level, variantId,
+                               current.depotId ? current.depotId : currentDepotId_))
+            other = k;
+    const double quantity = current.quantity + (other >= 0 ? window.cart.at(other).quantity : 0.0);
+    if (!hasStockFor(current, level, variantId, quantity)) return false;
+    const int target = other >= 0 ? other : i;
+    const bool changed = editLine({w, target}, [&](PosCartLine& line) {
+        if (other < 0) {
+            line.level = level;
+            line.variantId = variantId;
+            line.priceType = QStringLiteral("selling");
+            line.customPrice = 0;
+            if (const ProductVariant* variant = line.variant()) {
+                line.unitPrice = variant->price;
+                line.unitName = variant->variantType + QStringLiteral(": ") + variant->variantValue;
+                line.barcode = variant->barcode;
+            } else {
+                line.unitPrice = PosCartLine::levelPrice(product, level);
+                line.unitName = line.levelUnitName();
+                line.barcode = level > 0 ? product.collisage.at(level - 1).value(QStringLiteral("barcode")).toString()
+                                         : QString();
+                if (line.barcode.isEmpty()) line.barcode = product.barcode;
+            }
+        } else {
+            line.quantity = quantity;
+        }
+        return true;
+    });
+    if (changed && other >= 0) {
+        window.cart.removeAt(i);
+        window.selectedIndex = target > i ? target - 1 : target;
+        touch(w);
+    }
+    return changed;
 }
 
 void PosSaleProvider::changeItemDepot(int w, int i, qint64 depotId)
 {
-    if (i < 0 || i >= windows_.at(w).cart.size()) return;
-    windows_[w].cart[i].depotId = depotId;
-    windows_[w].selectedIndex = i;
-    touch(w);
+    editLine({w, i}, [&](PosCartLine& line) {
+        line.depotId = depotId;
+        return true;
+    });
 }
 
 void PosSaleProvider::removeFromCart(int w, int i)
@@ -657,6 +751,13 @@ void PosSaleProvider::selectLine(int w, int i)
     if (i < -1 || i >= windows_.at(w).cart.size()) return;
     windows_[w].selectedIndex = i;
     emit changed();
+}
+
+int PosSaleProvider::windowIndexOfKey(quint64 key) const
+{
+    for (int w = 0; w < windows_.size(); ++w)
+        if (windows_.at(w).key == key) return w;
+    return -1;
 }
 
 // ---------------------------------------------------------------- search

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -109,6 +110,8 @@ public:
     // Windows.
     int windowCount() const { return int(windows_.size()); }
     const PosSaleWindow& window(int w) const { return windows_.at(w); }
+    // Where the window with that key stands now, or -1 when it was closed.
+    int windowIndexOfKey(quint64 key) const;
     int currentWindow() const { return currentWindow_; }
     void setCurrentWindow(int w);
     void addWindow();
@@ -157,6 +160,15 @@ public:
     // "customDiscountPercentage", "customDiscountAmount"; a line discount
     // above the price is refused.
     bool updateCartItemPriceType(int w, int line, const QVariantMap& values);
+    // Sets the unit price and the price details (keys as above) together:
+    // both or neither.
+    bool setLinePrice(int w, int line, double price, const QVariantMap& values);
+    // Prices the line by a price type ("selling", "wholesale", "ttc", ...);
+    // the custom price is dropped unless the type is "custom".
+    bool commitPriceType(int w, int line, const QString& priceType);
+    // Sells the line by another packaging level or variant, priced and named
+    // as an add would; an equal line of the cart takes its quantity.
+    bool changeLineUnit(int w, int line, int level, qint64 variantId);
     void changeItemDepot(int w, int line, qint64 depotId);
     void removeFromCart(int w, int line);
     void selectLine(int w, int line);
@@ -200,6 +212,18 @@ signals:
 
 private:
     struct Stored;
+    struct LineKey
+    {
+        int window = 0;
+        int line = 0;
+    };
+    // The one road of every change to a line: finds it, lets `change` edit
+    // it (false leaves it as it was), brings its total in line, selects it
+    // and tells the views.
+    bool editLine(LineKey key, const std::function<bool(PosCartLine&)>& change);
+    bool hasStockFor(const PosCartLine& line, int level, qint64 variantId, double quantity);
+    bool acceptsLineDiscount(const QVariantMap& values, double unitPrice);
+    static void copyPriceDetails(PosCartLine& line, const QVariantMap& values);
     PosSaleWindow newWindow();
     PosSaleWindow* windowByKey(quint64 key);
     void touch(int w);

@@ -1,0 +1,435 @@
+#include "features/pos/widgets/cart/pos_line_dialogs.h"
+
+#include "core/l10n/app_localizations.h"
+#include "features/pos/widgets/cart/pos_cart_line_delegate.h"
+#include "ui/theme/app_theme.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+std::optional<double> number(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+QString cancelText()
+{
+    return tr3("Annuler", "Cancel", "إلغاء");
+}
+
+QString okText()
+{
+    return tr3("OK", "OK", "موافق");
+}
+
+QLabel* errorLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(AppTheme::current().error.name()));
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+// A field with its unit or currency beside it, on the side the language
+// reads it.
+QWidget* withAffix(QLineEdit* field, const QString& affix, bool prefix, QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* label = new QLabel(affix, host);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(parent).name()));
+    if (prefix) row->addWidget(label);
+    row->addWidget(field, 1);
+    if (!prefix) row->addWidget(label);
+    if (affix.isEmpty()) label->hide();
+    return host;
+}
+
+void prepareDialog(QDialog* dialog, const QString& title)
+{
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    dialog->setLayoutDirection(AppLocalizations::of().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+}  // namespace
+
+void poscart::styleDialogButtons(QPushButton* cancel, QPushButton* ok)
+{
+    const QString style = QStringLiteral(
+        "QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 7px 18px;"
+        " font-weight: 600; } QPushButton:disabled { background: %2; }");
+    if (cancel) {
+        cancel->setStyleSheet(style.arg(AppTheme::current().error.name(), withOpacity(Qt::gray, 0.5).name(QColor::HexArgb)));
+        cancel->setAutoDefault(false);
+    }
+    if (ok) {
+        ok->setStyleSheet(style.arg(QStringLiteral("#2E7D32"), withOpacity(Qt::gray, 0.5).name(QColor::HexArgb)));
+        ok->setDefault(true);
+    }
+}
+
+// ------------------------------------------------------------------ quantity
+
+PosQuantityDialog::PosQuantityDialog(const PosCartLine& line, const QString& currency, QWidget* parent)
+    : QDialog(parent), line_(line), weighed_(line.weighed || line.product.isWeighted)
+{
+    prepareDialog(this, tr3("Mettre à jour la quantité", "Update Quantity", "تحديث الكمية"));
+    setObjectName(QStringLiteral("quantityDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    layout->addWidget(title);
+    auto* name = new QLabel(line.product.name, this);
+    name->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(parent).name()));
+    name->setWordWrap(true);
+    layout->addWidget(name);
+
+    quantity_ = new QLineEdit(this);
+    quantity_->setObjectName(QStringLiteral("quantity"));
+    quantity_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantityError_ = errorLabel(this);
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    if (weighed_) {
+        // Weight or price, each filling the other at the line's unit price.
+        quantity_->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,3}$")), quantity_));
+        quantity_->setText(QString::number(line.quantity, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+        price_ = new QLineEdit(this);
+        price_->setObjectName(QStringLiteral("price"));
+        price_->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), price_));
+        price_->setText(QString::number(line.quantity * line.unitPrice, 'f', 2));
+        priceError_ = errorLabel(this);
+        form->addRow(tr3("Poids", "Weight", "الوزن"), withAffix(quantity_, line.unitName, false, this));
+        form->addRow(QString(), quantityError_);
+        auto* orLabel = new QLabel(tr3("ou", "or", "أو"), this);
+        orLabel->setAlignment(Qt::AlignCenter);
+        form->addRow(QString(), orLabel);
+        form->addRow(tr3("Prix", "Price", "السعر"), withAffix(price_, currency, false, this));
+        form->addRow(QString(), priceError_);
+        connect(quantity_, &QLineEdit::textEdited, this, &PosQuantityDialog::weightEdited);
+        connect(price_, &QLineEdit::textEdited, this, &PosQuantityDialog::priceEdited);
+    } else {
+        quantity_->setText(poscart::formatQty(line.quantity));
+        form->addRow(tr3("Quantité", "Quantity", "الكمية"), withAffix(quantity_, line.unitName, false, this));
+        const Product& product = line.product;
+        if (!product.collisage.isEmpty() || !product.variants.isEmpty()) {
+            unit_ = new QComboBox(this);
+            unit_->setObjectName(QStringLiteral("unit"));
+            unit_->addItem(product.unitType + QStringLiteral(" — ") + poscart::formatMoney(product.sellingPrice, currency),
+                           QVariantList{0, 0});
+            for (int level = 1; level <= product.collisage.size(); ++level) {
+                const QVariantMap& entry = product.collisage.at(level - 1);
+                const QString unit = entry.value(QStringLiteral("unitType")).toString();
+                const double pieces = product.convertToPieces(level, 1);
+                unit_->addItem((unit.isEmpty() ? QStringLiteral("%1").arg(level) : unit) + QStringLiteral(" (")
+                                   + poscart::formatQty(pieces) + QLatin1Char(' ') + product.unitType
+                                   + QStringLiteral(") — ")
+                                   + poscart::formatMoney(PosCartLine::levelPrice(product, level), currency),
+                               QVariantList{level, 0});
+            }
+            for (const ProductVariant& variant : product.variants)
+                unit_->addItem(variant.variantType + QStringLiteral(": ") + variant.variantValue + QStringLiteral(" — ")
+                                   + poscart::formatMoney(variant.price, currency),
+                               QVariantList{0, variant.id});
+            for (int k = 0; k < unit_->count(); ++k) {
+                const QVariantList v = unit_->itemData(k).toList();
+                if (v.at(0).toInt() == (line.variantId > 0 ? 0 : line.level) && v.at(1).toLongLong() == line.variantId)
+                    unit_->setCurrentIndex(k);
+            }
+            form->addRow(tr3("Niveau de colisage", "Packaging level", "مستوى التعبئة"), unit_);
+        }
+    }
+    layout->addLayout(form);
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(cancelText(), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    ok_ = new QPushButton(okText(), this);
+    ok_->setObjectName(QStringLiteral("ok"));
+    poscart::styleDialogButtons(cancel, ok_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok_);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(quantity_, &QLineEdit::returnPressed, this, [this] {
+        if (ok_->isEnabled()) accept();
+    });
+    setMinimumWidth(340);
+    quantity_->setFocus();
+    quantity_->selectAll();
+}
+
+void PosQuantityDialog::weightEdited()
+{
+    const std::optional<double> weight = number(quantity_->text());
+    const bool good = weight && *weight > 0;
+    quantityError_->setText(tr3("Poids invalide. Entrez un nombre positif.", "Invalid weight. Enter a positive number.",
+                                "وزن غير صالح. أدخل رقمًا موجبًا."));
+    quantityError_->setVisible(!quantity_->text().isEmpty() && !good);
+    priceError_->hide();
+    price_->setText(good ? QString::number(*weight * line_.unitPrice, 'f', 2) : QString());
+    ok_->setEnabled(good);
+}
+
+void PosQuantityDialog::priceEdited()
+{
+    const std::optional<double> price = number(price_->text());
+    const bool good = price && *price > 0 && line_.unitPrice > 0;
+    priceError_->setText(tr3("Prix invalide. Entrez un nombre positif.", "Invalid price. Enter a positive number.",
+                             "سعر غير صالح. أدخل رقمًا موجبا."));
+    priceError_->setVisible(!price_->text().isEmpty() && !good);
+    quantityError_->hide();
+    quantity_->setText(good ? QString::number(*price / line_.unitPrice, 'f', 3) : QString());
+    ok_->setEnabled(good);
+}
+
+double PosQuantityDialog::quantity() const
+{
+    const std::optional<double> typed = number(quantity_->text());
+    return typed ? *typed : line_.quantity;
+}
+
+int PosQuantityDialog::level() const
+{
+    return unit_ ? unit_->currentData().toList().value(0).toInt() : line_.level;
+}
+
+qint64 PosQuantityDialog::variantId() const
+{
+    return unit_ ? unit_->currentData().toList().value(1).toLongLong() : line_.variantId;
+}
+
+// ------------------------------------------------------------------ total
+
+PosTotalDialog::PosTotalDialog(double total, const QString& currency, QWidget* parent)
+    : QDialog(parent), initial_(std::round(total * 100.0) / 100.0)
+{
+    prepareDialog(this, tr3("Total", "Total", "الإجمالي"));
+    setObjectName(QStringLiteral("totalDialog"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    layout->addWidget(title);
+    field_ = new QLineEdit(QString::number(total, 'f', 2), this);
+    field_->setObjectName(QStringLiteral("total"));
+    auto* form = new QFormLayout;
+    form->addRow(tr3("Total", "Total", "الإجمالي"), withAffix(field_, currency, true, this));
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(cancelText(), this);
+    ok_ = new QPushButton(okText(), this);
+    poscart::styleDialogButtons(cancel, ok_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok_);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(field_, &QLineEdit::returnPressed, this, &QDialog::accept);
+    setMinimumWidth(320);
+    field_->setFocus();
+    field_->selectAll();
+}
+
+double PosTotalDialog::total() const
+{
+    const std::optional<double> typed = number(field_->text());
+    return typed ? *typed : initial_;
+}
+
+// ------------------------------------------------------------------ price
+
+QList<PosPriceDialog::Option> PosPriceDialog::options(const PosCartLine& line)
+{
+    const Product& p = line.product;
+    const ProductVariant* variant = line.variant();
+    const double base = variant ? variant->price : p.sellingPrice;
+    const auto or_ = [base](double value) { return value > 0 ? value : base; };
+    return {{QStringLiteral("selling"), poscart::priceTypeLabel(QStringLiteral("selling")), base},
+            {QStringLiteral("wholesale"), poscart::priceTypeLabel(QStringLiteral("wholesale")), or_(p.wholesalePrice)},
+            {QStringLiteral("semi_wholesale"), poscart::priceTypeLabel(QStringLiteral("semi_wholesale")),
+             or_(p.semiWholesalePrice)},
+            {QStringLiteral("super_wholesale"), poscart::priceTypeLabel(QStringLiteral("super_wholesale")),
+             or_(p.superWholesalePrice)},
+            {QStringLiteral("ttc"), poscart::priceTypeLabel(QStringLiteral("ttc")),
+             p.ttcPrice > 0 ? p.ttcPrice : base * (1 + p.taxRate / 100.0)}};
+}
+
+PosPriceDialog::PosPriceDialog(const PosCartLine& line, const QString& currency, bool isPurchase, QWidget* parent)
+    : QDialog(parent)
+{
+    prepareDialog(this, tr3("Mettre à jour le prix", "Update Price", "تحديث السعر"));
+    setObjectName(QStringLiteral("priceDialog"));
+    auto* outer = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("⇅  ") + windowTitle(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    outer->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 6, 0);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    group_ = new QButtonGroup(this);
+    group_->setExclusive(false);  // a custom price leaves none marked
+    for (const Option& option : options(line)) {
+        auto* button = new QRadioButton(option.label + QLatin1Char('\n') + poscart::formatMoney(option.listed, currency),
+                                        content);
+        button->setProperty("priceType", option.type);
+        button->setChecked(line.priceType == option.type);
+        group_->addButton(button);
+        optionButtons_ << button;
+        layout->addWidget(button);
+        connect(button, &QRadioButton::clicked, this, [this, button, type = option.type] {
+            for (QRadioButton* other : optionButtons_) other->setChecked(other == button);
+            custom_.reset();
+            emit priceTypeChosen(type);
+        });
+    }
+    Q_UNUSED(isPurchase);
+    auto* rule = new QFrame(content);
+    rule->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule);
+    layout->addWidget(new QLabel(tr3("Prix personnalisé", "Custom Price", "سعر مخصص"), content));
+    customField_ = new QLineEdit(QString::number(line.priceRulePrice(isPurchase), 'f', 2), content);
+    customField_->setObjectName(QStringLiteral("customPrice"));
+    layout->addWidget(withAffix(customField_, currency, true, content));
+    connect(customField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const std::optional<double> value = number(text);
+        if (!value || *value <= 0) return;  // the last good price stays
+        custom_ = *value;
+        for (QRadioButton* button : optionButtons_) button->setChecked(false);
+    });
+
+    auto* rule2 = new QFrame(content);
+    rule2->setFrameShape(QFrame::HLine);
+    layout->addWidget(rule2);
+    discount_ = new QCheckBox(tr3("Appliquer une remise", "Apply Discount", "تطبيق الخصم"), content);
+    discount_->setObjectName(QStringLiteral("applyDiscount"));
+    discount_->setChecked(line.isDiscountApplied);
+    layout->addWidget(discount_);
+    discountBox_ = new QWidget(content);
+    auto* discountLayout = new QVBoxLayout(discountBox_);
+    discountLayout->setContentsMargins(0, 0, 0, 0);
+    auto* modes = new QHBoxLayout;
+    percentageChoice_ = new QRadioButton(tr3("Pourcentage", "Percentage", "نسبة مئوية"), discountBox_);
+    amountChoice_ = new QRadioButton(tr3("Montant", "Amount", "المبلغ"), discountBox_);
+    modes->addWidget(percentageChoice_);
+    modes->addWidget(amountChoice_);
+    modes->addStretch(1);
+    discountLayout->addLayout(modes);
+    percentage_ = line.customDiscountPercentage;
+    amount_ = line.customDiscountAmount;
+    percentageField_ = new QLineEdit(QString::number(percentage_, 'f', 2), discountBox_);
+    percentageField_->setObjectName(QStringLiteral("discountPercentage"));
+    percentageField_->setPlaceholderText(tr3("Pourcentage de remise", "Discount Percentage", "نسبة الخصم"));
+    amountField_ = new QLineEdit(QString::number(amount_, 'f', 2), discountBox_);
+    amountField_->setObjectName(QStringLiteral("discountAmount"));
+    amountField_->setPlaceholderText(tr3("Montant de la remise", "Discount Amount", "مبلغ الخصم"));
+    discountLayout->addWidget(withAffix(percentageField_, QStringLiteral("%"), false, discountBox_));
+    discountLayout->addWidget(withAffix(amountField_, currency, true, discountBox_));
+    layout->addWidget(discountBox_);
+    layout->addStretch(1);
+    (line.customDiscountPercentage > 0 ? percentageChoice_ : amountChoice_)->setChecked(true);
+
+    connect(discount_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) {
+            percentage_ = 0;
+            amount_ = 0;
+            percentageField_->setText(QStringLiteral("0"));
+            amountField_->setText(QStringLiteral("0"));
+        }
+        showDiscountMode();
+    });
+    connect(percentageChoice_, &QRadioButton::clicked, this, [this] {
+        amount_ = 0;
+        amountField_->setText(QStringLiteral("0"));
+        showDiscountMode();
+    });
+    connect(amountChoice_, &QRadioButton::clicked, this, [this] {
+        percentage_ = 0;
+        percentageField_->setText(QStringLiteral("0"));
+        showDiscountMode();
+    });
+    connect(percentageField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        percentage_ = std::clamp(number(text).value_or(0), 0.0, 100.0);
+        amount_ = 0;
+    });
+    connect(amountField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        amount_ = number(text).value_or(0);
+        percentage_ = 0;
+    });
+    showDiscountMode();
+
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(cancelText(), this);
+    save_ = new QPushButton(tr3("Enregistrer", "Save", "حفظ"), this);
+    save_->setObjectName(QStringLiteral("save"));
+    poscart::styleDialogButtons(cancel, save_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save_);
+    outer->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        custom_.reset();
+        reject();
+    });
+    connect(save_, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumSize(380, 520);
+}
+
+void PosPriceDialog::showDiscountMode()
+{
+    discountBox_->setVisible(discount_->isChecked());
+    const bool percentage = percentageChoice_->isChecked();
+    percentageField_->parentWidget()->setVisible(percentage);
+    amountField_->parentWidget()->setVisible(!percentage);
+}
+
+bool PosPriceDialog::discountApplied() const
+{
+    return discount_->isChecked();
+}
+
+QVariantMap PosPriceDialog::details(const PosCartLine& current) const
+{
+    QVariantMap values = current.priceDetails();
+    if (custom_) {
+        values.insert(QStringLiteral("priceType"), QStringLiteral("custom"));
+        values.insert(QStringLiteral("customPrice"), *custom_);
+    }
+    values.insert(QStringLiteral("isDiscountApplied"), discountApplied());
+    values.insert(QStringLiteral("customDiscountPercentage"), percentageChoice_->isChecked() ? percentage_ : 0.0);
+    values.insert(QStringLiteral("customDiscountAmount"), percentageChoice_->isChecked() ? 0.0 : amount_);
+    return values;
+}
