@@ -10,6 +10,8 @@
 #include "features/depot/providers/depot_provider.h"
 #include "features/pos/screens/pos_screen_app_bar.h"
 #include "features/pos/services/pos_barcode_scanner.h"
+#include "features/pos/widgets/cart/pos_cart_panel.h"
+#include "features/pos/widgets/cart/pos_payment_block.h"
 #include "features/pos/widgets/product_area/pos_favorites_grid.h"
 #include "features/pos/widgets/product_area/pos_page_product_area.h"
 #include "features/pos/widgets/product_area/pos_table_product_grid.h"
@@ -63,7 +65,8 @@ QString money(double value, const QString& currency)
 PosScreenHolders appHolders(TransactionProvider& transactions, CashRegisterProvider& cash)
 {
     AppProviders& providers = AppProviders::instance();
-    return {transactions, cash, providers.productProvider(), providers.depotProvider(), providers.categoryProvider()};
+    return {transactions, cash, providers.productProvider(), providers.depotProvider(), providers.categoryProvider(),
+            &providers.clientProvider()};
 }
 
 }  // namespace
@@ -181,6 +184,21 @@ PosPageProductArea* PosScreen::productArea(int window) const
     return w >= 0 && w < areas_.size() ? areas_.at(w) : nullptr;
 }
 
+QLineEdit* PosScreen::customerField() const
+{
+    return payment_->customerField();
+}
+
+QPushButton* PosScreen::checkoutButton() const
+{
+    return payment_->checkoutButton();
+}
+
+QAbstractItemView* PosScreen::cartView() const
+{
+    return cartPanel_->view();
+}
+
 QLineEdit* PosScreen::searchField() const
 {
     PosPageProductArea* area = productArea();
@@ -205,7 +223,7 @@ bool PosScreen::handleShortcut(QObject* receiver, const QKeyEvent* event)
     }
     PosPageProductArea* area = productArea();
     switch (event->key()) {
-    case Qt::Key_F2: customer_->setFocus(); return true;
+    case Qt::Key_F2: payment_->customerField()->setFocus(); return true;
     case Qt::Key_F1:
         if (area) area->searchField()->setFocus();
         return true;
@@ -263,7 +281,8 @@ void PosScreen::build()
     pages_ = new QStackedWidget;
     pages_->setObjectName(QStringLiteral("posPages"));
     main->addWidget(pages_, 1);
-    main->addWidget(buildPaymentBlock());
+    payment_ = new PosPaymentBlock(state_.get(), 0, holders_.clients);
+    main->addWidget(payment_);
     body->addWidget(mainColumn_, 3);
 
     cartColumn_ = new QWidget;
@@ -271,7 +290,7 @@ void PosScreen::build()
     cartColumn_->setFixedWidth(400);
     cartColumnLayout_ = new QVBoxLayout(cartColumn_);
     cartColumnLayout_->setContentsMargins(0, 0, 0, 0);
-    cartPanel_ = buildCartPanel();
+    cartPanel_ = new PosCartPanel(state_.get(), 0);
     cartColumnLayout_->addWidget(cartPanel_);
     body->addWidget(cartColumn_);
     root->addLayout(body, 1);
@@ -291,113 +310,6 @@ void PosScreen::build()
             [this](qint64 id) { state_->loadReturnTransactionById(id); });
     connect(appBar_, &PosScreenAppBar::routeRequested, this, &PosScreen::openRoute);
     connect(appBar_, &PosScreenAppBar::addProductRequested, this, &PosScreen::openProductForm);
-}
-
-QWidget* PosScreen::buildCartPanel()
-{
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("posCartPanel"));
-    panel->setProperty("card", true);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(12, 12, 12, 12);
-    cartTitle_ = new QLabel;
-    QFont bold = cartTitle_->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    cartTitle_->setFont(bold);
-    layout->addWidget(cartTitle_);
-    cart_ = new QTableView;
-    cart_->setObjectName(QStringLiteral("cart"));
-    cart_->setModel(state_->cartModel());
-    cart_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cart_->setSelectionMode(QAbstractItemView::SingleSelection);
-    cart_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cart_->horizontalHeader()->setSectionResizeMode(PosCartModel::ProductColumn, QHeaderView::Stretch);
-    cart_->verticalHeader()->hide();
-    layout->addWidget(cart_, 1);
-    auto* totals = new QFormLayout;
-    subtotal_ = new QLabel;
-    discountValue_ = new QLabel;
-    discountValue_->setStyleSheet(QStringLiteral("color: #c62828;"));
-    total_ = new QLabel;
-    total_->setObjectName(QStringLiteral("total"));
-    QFont big = total_->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    total_->setFont(big);
-    totals->addRow(t3("Sous-total", "Subtotal", "المجموع الفرعي"), subtotal_);
-    totals->addRow(t3("Remise", "Discount", "الخصم"), discountValue_);
-    totals->addRow(t3("Total", "Total", "الإجمالي"), total_);
-    layout->addLayout(totals);
-    connect(cart_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
-        if (!refreshing_) selectCartItem(state_->currentWindow(), index.row());
-    });
-    return panel;
-}
-
-QWidget* PosScreen::buildPaymentBlock()
-{
-    auto* block = new QFrame;
-    block->setObjectName(QStringLiteral("posPaymentBlock"));
-    block->setProperty("card", true);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(12, 10, 12, 10);
-    auto* form = new QGridLayout;
-    customer_ = new QLineEdit;
-    customer_->setObjectName(QStringLiteral("customer"));
-    customer_->setPlaceholderText(t3("Client (F2)", "Customer (F2)", "العميل (F2)"));
-    client_ = new QPushButton(t3("Sélectionner un client", "Select Client", "اختيار عميل"));
-    client_->setObjectName(QStringLiteral("selectClient"));
-    discount_ = new QLineEdit;
-    discount_->setObjectName(QStringLiteral("discount"));
-    discount_->setValidator(new QDoubleValidator(0, 1e12, 2, discount_));
-    percentage_ = new QCheckBox(QStringLiteral("%"));
-    amount_ = new QLineEdit;
-    amount_->setObjectName(QStringLiteral("amount"));
-    amount_->setValidator(new QDoubleValidator(0, 1e12, 2, amount_));
-    reduceDebt_ = new QCheckBox(t3("Réduire la dette", "Reduce debt", "تخفيض الدين"));
-    form->addWidget(new QLabel(t3("Client", "Customer", "العميل")), 0, 0);
-    form->addWidget(customer_, 0, 1);
-    form->addWidget(client_, 0, 2);
-    form->addWidget(new QLabel(t3("Remise", "Discount", "الخصم")), 0, 3);
-    form->addWidget(discount_, 0, 4);
-    form->addWidget(percentage_, 0, 5);
-    form->addWidget(new QLabel(t3("Montant", "Amount", "المبلغ")), 1, 0);
-    form->addWidget(amount_, 1, 1);
-    form->addWidget(reduceDebt_, 1, 2);
-    form->setColumnStretch(1, 2);
-    form->setColumnStretch(4, 1);
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    checkout_ = new QPushButton(t3("Paiement", "Checkout", "الدفع"));
-    checkout_->setObjectName(QStringLiteral("checkout"));
-    print_ = new QPushButton(t3("Imprimer", "Print", "طباعة"));
-    debt_ = new QPushButton(t3("Dette", "Dept", "الديون"));
-    versement_ = new QPushButton(QStringLiteral("Versement"));
-    for (QPushButton* b : {checkout_, print_, debt_, versement_}) {
-        b->setMinimumHeight(40);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-
-    connect(customer_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setCustomerText(state_->currentWindow(), text); });
-    connect(discount_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setDiscountText(state_->currentWindow(), text); });
-    connect(percentage_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) state_->setPercentageDiscount(state_->currentWindow(), on);
-    });
-    connect(amount_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setAmountText(state_->currentWindow(), text); });
-    connect(reduceDebt_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) state_->setReduceDebt(state_->currentWindow(), on);
-    });
-    connect(client_, &QPushButton::clicked, this, &PosScreen::chooseClient);
-    connect(checkout_, &QPushButton::clicked, this, [this] { state_->handleCheckout(state_->currentWindow(), false); });
-    connect(print_, &QPushButton::clicked, this, [this] { state_->handleCheckout(state_->currentWindow(), true); });
-    connect(debt_, &QPushButton::clicked, this, [this] { state_->handleDebtCheckout(state_->currentWindow()); });
-    connect(versement_, &QPushButton::clicked, this, [this] { state_->handleVersementCheckout(state_->currentWindow()); });
-    return block;
 }
 
 void PosScreen::applyWidth()
@@ -424,13 +336,10 @@ void PosScreen::showCartBottomSheet(int window)
     sheet->setGeometry(QRect(top->mapToGlobal(QPoint(0, top->height() - h)), QSize(top->width(), h)));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The one cart panel moves into the sheet and back when it closes.
-    layout->addWidget(cartPanel_);
-    cartPanel_->show();
-    connect(sheet, &QDialog::finished, this, [this] {
-        cartColumnLayout_->addWidget(cartPanel_);
-        cartPanel_->show();
-    });
+    auto* panel = new PosCartPanel(state_.get(), window);
+    panel->setObjectName(QStringLiteral("posSheetCartPanel"));
+    panel->setDepots(holders_.depots.selectableDepots());
+    layout->addWidget(panel);
     sheet->open();
 }
 
@@ -546,26 +455,9 @@ void PosScreen::refresh()
     } else if (areas_.at(w)->property("productsGeneration").isNull()) {
         refreshArea(w);
     }
-    const PosSaleWindow& window = s.window(w);
-    const auto sync = [](QLineEdit* field, const QString& text) {
-        if (field->text() != text) field->setText(text);
-    };
-    sync(customer_, window.customerText);
-    sync(discount_, window.discountText);
-    sync(amount_, window.amountText);
-    percentage_->setChecked(window.isPercentageDiscount);
-    reduceDebt_->setChecked(window.reduceDebt);
-    reduceDebt_->setEnabled(window.client.has_value());
-    const QString currency = s.storeSettings().currency;
-    cartTitle_->setText(t3("Panier", "Cart", "السلة") + QStringLiteral(" (") + QString::number(window.cart.size())
-                        + QLatin1Char(')'));
-    subtotal_->setText(money(s.subtotal(w), currency));
-    discountValue_->setText(money(-s.discount(w), currency));
-    total_->setText(money(s.total(w), currency));
-    client_->setText(window.client ? window.client->name : t3("Sélectionner un client", "Select Client", "اختيار عميل"));
-    if (window.selectedIndex >= 0 && window.selectedIndex < window.cart.size()) cart_->selectRow(window.selectedIndex);
-    const bool idle = !s.isCheckoutRunning();
-    for (QPushButton* b : {checkout_, print_, debt_, versement_}) b->setEnabled(idle);
+    cartPanel_->setWindow(w);
+    cartPanel_->setDepots(holders_.depots.selectableDepots());
+    payment_->setWindow(w);
     refreshing_ = false;
 }
 
@@ -577,45 +469,6 @@ void PosScreen::openRoute(const QString& route)
 void PosScreen::openProductForm()
 {
     openPage(this, new ProductFormScreen);
-}
-
-void PosScreen::chooseClient()
-{
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("clientPicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(t3("Sélectionner un client", "Select Client", "اختيار عميل"));
-    dialog->resize(420, 420);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* query = new QLineEdit;
-    query->setPlaceholderText(t3("Rechercher", "Search", "بحث"));
-    auto* model = new QStandardItemModel(dialog);
-    auto* view = new QListView;
-    view->setModel(model);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(query);
-    layout->addWidget(view, 1);
-    auto clients = std::make_shared<QList<PosClient>>();
-    auto generation = std::make_shared<quint64>(0);
-    const auto search = [this, model, clients, generation, alive = QPointer<QDialog>(dialog)](const QString& text) {
-        const quint64 asked = ++*generation;
-        ClientProvider::findClients(text).then(quill::uiThread(), [=](const QList<Client>& rows) {
-            if (!alive || asked != *generation) return;
-            QList<PosClient> found;
-            for (const Client& row : rows) found << PosClient::fromClient(row);
-            *clients = found;
-            model->clear();
-            for (const PosClient& c : found)
-                model->appendRow(new QStandardItem(c.name + (c.phone ? QStringLiteral("  ·  ") + *c.phone : QString())));
-        });
-    };
-    connect(query, &QLineEdit::textChanged, dialog, search);
-    connect(view, &QListView::activated, dialog, [this, dialog, clients](const QModelIndex& index) {
-        if (index.row() < clients->size()) state_->selectClient(state_->currentWindow(), clients->at(index.row()));
-        dialog->accept();
-    });
-    search(QString());
-    dialog->open();
 }
 
 void PosScreen::showWeighedDialog(int window, const Product& product, int level, qint64 variantId)

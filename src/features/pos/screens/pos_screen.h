@@ -7,6 +7,10 @@
 #include <memory>
 
 class CategoryProvider;
+class ClientProvider;
+class PosCartPanel;
+class PosPaymentBlock;
+class QAbstractItemView;
 class DepotProvider;
 class PosBarcodeScanner;
 class PosPageProductArea;
@@ -29,6 +33,8 @@ struct PosScreenHolders
     ProductProvider& products;
     DepotProvider& depots;
     CategoryProvider& categories;
+    // The clients the payment block suggests; none offers no suggestions.
+    ClientProvider* clients = nullptr;
 };
 
 // The selling screen: an app bar with one tab per sale window, and per window
@@ -55,9 +61,11 @@ public:
     // The product area of a window's page (the current one by default).
     PosPageProductArea* productArea(int window = -1) const;
     QLineEdit* searchField() const;
-    QLineEdit* customerField() const { return customer_; }
-    QPushButton* checkoutButton() const { return checkout_; }
-    QTableView* cartView() const { return cart_; }
+    QLineEdit* customerField() const;
+    QPushButton* checkoutButton() const;
+    QAbstractItemView* cartView() const;
+    PosCartPanel* cartPanel() const { return cartPanel_; }
+    PosPaymentBlock* paymentBlock() const { return payment_; }
     QPushButton* cartButton() const { return cartButton_; }
     // The page puts the cart beside the products from this window width.
     static constexpr int kWideWidth = 1100;
@@ -85,14 +93,11 @@ protected:
 
 private:
     void build();
-    QWidget* buildPaymentBlock();
-    QWidget* buildCartPanel();
     void syncPages();
     void refresh();
     void refreshArea(int window);
     void applyWidth();
     int windowOfArea(const PosPageProductArea* area) const;
-    void chooseClient();
     void showWeighedDialog(int window, const Product& product, int level, qint64 variantId);
     void showReturnDialog();
     void openRoute(const QString& route);
@@ -108,24 +113,10 @@ private:
     QList<quint64> pageKeys_;
     QWidget* mainColumn_ = nullptr;
     QWidget* cartColumn_ = nullptr;
-    QWidget* cartPanel_ = nullptr;
+    PosCartPanel* cartPanel_ = nullptr;
+    PosPaymentBlock* payment_ = nullptr;
     QVBoxLayout* cartColumnLayout_ = nullptr;
     QPushButton* cartButton_ = nullptr;
-    QTableView* cart_ = nullptr;
-    QLabel* cartTitle_ = nullptr;
-    QLineEdit* customer_ = nullptr;
-    QPushButton* client_ = nullptr;
-    QLineEdit* discount_ = nullptr;
-    QCheckBox* percentage_ = nullptr;
-    QLineEdit* amount_ = nullptr;
-    QCheckBox* reduceDebt_ = nullptr;
-    QLabel* subtotal_ = nullptr;
-    QLabel* discountValue_ = nullptr;
-    QLabel* total_ = nullptr;
-    QPushButton* checkout_ = nullptr;
-    QPushButton* print_ = nullptr;
-    QPushButton* debt_ = nullptr;
-    QPushButton* versement_ = nullptr;
     bool refreshing_ = false;
     bool wide_ = true;
 };
