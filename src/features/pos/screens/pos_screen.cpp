@@ -153,6 +153,8 @@ void PosScreen::showEvent(QShowEvent* event)
     qApp->installEventFilter(scanner_);
     qApp->installEventFilter(this);
     applyWidth();
+    // The payment block has its place only once laid out.
+    QTimer::singleShot(0, this, [this] { applyWidth(); });
 }
 
 void PosScreen::hideEvent(QHideEvent* event)
@@ -298,7 +300,9 @@ void PosScreen::build()
     cartButton_ = new QPushButton(ui::icon(ui::Icon::cart, theme.onPrimary, 20), t3("Panier", "Cart", "السلة"), this);
     cartButton_->setObjectName(QStringLiteral("pos-cart-button"));
     cartButton_->setMinimumHeight(48);
-    cartButton_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 24px; padding: 0 20px; font-weight: bold; }"));
+    cartButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px;"
+                                              " padding: 0 20px; font-weight: bold; }")
+                                   .arg(cssColor(theme.primary), cssColor(theme.onPrimary)));
     cartButton_->hide();
     connect(cartButton_, &QPushButton::clicked, this, [this] { showCartBottomSheet(state_->currentWindow()); });
 
@@ -319,7 +323,9 @@ void PosScreen::applyWidth()
     cartButton_->setVisible(!wide_);
     if (!wide_) {
         cartButton_->adjustSize();
-        cartButton_->move(width() - 16 - cartButton_->width(), height() - 16 - cartButton_->height());
+        // Above the payment block, so that it never covers the checkout buttons.
+        const int bottom = payment_->isVisible() ? payment_->mapTo(this, QPoint(0, 0)).y() : height();
+        cartButton_->move(width() - 16 - cartButton_->width(), bottom - 16 - cartButton_->height());
         cartButton_->raise();
     }
 }
