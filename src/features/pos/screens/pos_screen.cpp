@@ -8,8 +8,25 @@
 #include "features/cash/providers/cash_register_provider.h"
 #include "features/client/providers/client_provider.h"
 #include "features/depot/providers/depot_provider.h"
+#include "features/pos/screens/pos_screen_app_bar.h"
 #include "features/pos/services/pos_barcode_scanner.h"
+#include "features/pos/widgets/cart/pos_cart_panel.h"
+#include "features/pos/widgets/cart/pos_payment_block.h"
+#include "features/pos/widgets/product_area/pos_favorites_grid.h"
+#include "features/pos/widgets/product_area/pos_page_product_area.h"
+#include "features/pos/widgets/product_area/pos_table_product_grid.h"
+#include "features/pos/widgets/product_area/pos_tile_view.h"
+#include "features/pos/widgets/product_area/category_grid_view.h"
+#include "features/pos/widgets/product_area/product_image_widget.h"
+#include "features/product/providers/category_provider.h"
+#include "features/product/providers/product_provider.h"
+#include "features/product/screens/product_form_screen.h"
+#include "features/product/widgets/page_stack.h"
 #include "features/transaction/providers/transaction_provider.h"
+#include "ui/routing/navigation_keys.h"
+#include "ui/shell/app_navigator.h"
+#include "ui/theme/app_theme.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
 
 #include <QApplication>
@@ -21,15 +38,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,29 +62,37 @@ QString money(double value, const QString& currency)
     return QString::number(value, 'f', 2) + QLatin1Char(' ') + currency;
 }
 
+PosScreenHolders appHolders(TransactionProvider& transactions, CashRegisterProvider& cash)
+{
+    AppProviders& providers = AppProviders::instance();
+    return {transactions, cash, providers.productProvider(), providers.depotProvider(), providers.categoryProvider(),
+            &providers.clientProvider()};
+}
+
 }  // namespace
 
 PosScreen::PosScreen(QWidget* parent)
-    : PosScreen(AppProviders::instance().transactionProvider(), AppProviders::instance().cashRegisterProvider(), parent)
+    : PosScreen(appHolders(AppProviders::instance().transactionProvider(), AppProviders::instance().cashRegisterProvider()),
+                parent)
 {
     AppProviders& providers = AppProviders::instance();
     const auto& user = providers.userProvider().currentUser();
     state_->setCurrentUserId(user ? std::optional<qint64>(user->id) : std::nullopt);
-    const DepotProvider& depots = providers.depotProvider();
-    const std::optional<Depot> depot = depots.currentDepot() ? depots.currentDepot() : depots.mainDepot();
-    if (depot) state_->setCurrentDepotId(depot->id);
     // A sale with a client changes his debt, balance or card: the list follows.
     connect(state_.get(), &PosSaleProvider::checkoutFinished, this,
             [] { AppProviders::instance().clientProvider().loadClients(); });
-    // After the first frame: the warehouse's products and a waiting online order.
-    QTimer::singleShot(0, this, [this] {
-        state_->loadProductsForCurrentDepot();
-        state_->loadPendingOnlineOrderIfAny();
-    });
 }
 
 PosScreen::PosScreen(TransactionProvider& transactions, CashRegisterProvider& cash, QWidget* parent)
-    : QWidget(parent), state_(std::make_unique<PosSaleProvider>(transactions, cash))
+    : PosScreen(appHolders(transactions, cash), parent)
+{
+}
+
+PosScreen::PosScreen(const PosScreenHolders& holders, QWidget* parent)
+    : QWidget(parent),
+      holders_(holders),
+      state_(std::make_unique<PosSaleProvider>(holders.transactions, holders.cash)),
+      catalogue_(std::make_unique<PosCatalogueProvider>(holders.products, holders.depots, holders.categories))
 {
     setObjectName(QStringLiteral("POSScreen"));
     setLayoutDirection(AppLocalizations::of().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -92,7 +116,29 @@ PosScreen::PosScreen(TransactionProvider& transactions, CashRegisterProvider& ca
     connect(state_.get(), &PosSaleProvider::weighedProductRequested, this, &PosScreen::showWeighedDialog);
     connect(scanner_, &PosBarcodeScanner::scanned, this,
             [this](const QString& code) { state_->handleBarcode(state_->currentWindow(), code); });
+    // The stock sold is read again: the warehouse's list and the tiles.
+    connect(state_.get(), &PosSaleProvider::checkoutFinished, this, [this] {
+        catalogue_->loadProductsForCurrentDepot();
+        if (PosPageProductArea* area = productArea()) area->reloadStock();
+    });
+
+    connect(catalogue_.get(), &PosCatalogueProvider::changed, this, [this] { refreshArea(state_->currentWindow()); });
+    connect(catalogue_.get(), &PosCatalogueProvider::depotChanged, this,
+            [this](qint64 id) { state_->setCurrentDepotId(id); });
+    connect(catalogue_.get(), &PosCatalogueProvider::searchFinished, this, [this](quint64 key) {
+        const int w = int(pageKeys_.indexOf(key));
+        if (w >= 0 && w == state_->currentWindow() && isVisible()) areas_.at(w)->searchField()->setFocus();
+    });
+    catalogue_->loadViewPreference();
+    catalogue_->startWithDepotOfHolder();
     refresh();
+    // After the first frame: categories, the warehouse's products and a
+    // waiting online order.
+    QTimer::singleShot(0, this, [this] {
+        catalogue_->loadCategories();
+        catalogue_->loadProductsForCurrentDepot();
+        state_->loadPendingOnlineOrderIfAny();
+    });
 }
 
 PosScreen::~PosScreen()
@@ -106,6 +152,9 @@ void PosScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     qApp->installEventFilter(scanner_);
     qApp->installEventFilter(this);
+    applyWidth();
+    // The payment block has its place only once laid out.
+    QTimer::singleShot(0, this, [this] { applyWidth(); });
 }
 
 void PosScreen::hideEvent(QHideEvent* event)
@@ -113,6 +162,12 @@ void PosScreen::hideEvent(QHideEvent* event)
     qApp->removeEventFilter(this);
     qApp->removeEventFilter(scanner_);
     QWidget::hideEvent(event);
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
 }
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event)
@@ -123,6 +178,38 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event)
             return handleShortcut(watched, static_cast<QKeyEvent*>(event));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+PosPageProductArea* PosScreen::productArea(int window) const
+{
+    const int w = window < 0 ? state_->currentWindow() : window;
+    return w >= 0 && w < areas_.size() ? areas_.at(w) : nullptr;
+}
+
+QLineEdit* PosScreen::customerField() const
+{
+    return payment_->customerField();
+}
+
+QPushButton* PosScreen::checkoutButton() const
+{
+    return payment_->checkoutButton();
+}
+
+QAbstractItemView* PosScreen::cartView() const
+{
+    return cartPanel_->view();
+}
+
+QLineEdit* PosScreen::searchField() const
+{
+    PosPageProductArea* area = productArea();
+    return area ? area->searchField() : nullptr;
+}
+
+int PosScreen::windowOfArea(const PosPageProductArea* area) const
+{
+    return int(areas_.indexOf(const_cast<PosPageProductArea*>(area)));
 }
 
 bool PosScreen::handleShortcut(QObject* receiver, const QKeyEvent* event)
@@ -136,235 +223,258 @@ bool PosScreen::handleShortcut(QObject* receiver, const QKeyEvent* event)
         state_->handleCheckout(w, true);
         return true;
     }
+    PosPageProductArea* area = productArea();
     switch (event->key()) {
-    case Qt::Key_F2: customer_->setFocus(); return true;
-    case Qt::Key_F1: search_->setFocus(); return true;
+    case Qt::Key_F2: payment_->customerField()->setFocus(); return true;
+    case Qt::Key_F1:
+        if (area) area->searchField()->setFocus();
+        return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (receiver == search_) {
-            products_->setFocus();
+        if (area && receiver == area->searchField()) {
+            if (QWidget* body = area->currentBody()) {
+                // The list shown takes the arrows.
+                if (auto* table = body->findChild<QTableView*>()) table->setFocus();
+                else if (auto* list = qobject_cast<QListView*>(body)) list->setFocus();
+                else if (auto* inner = body->findChild<QListView*>()) inner->setFocus();
+            }
             return true;
         }
         return false;
-    case Qt::Key_Escape:
-        state_->escape(w);
+    case Qt::Key_Escape: {
+        // The search text goes first with the other texts; a second press
+        // empties the cart.
+        const quint64 key = state_->window(w).key;
+        const bool hadSearch = !catalogue_->searchText(key).isEmpty();
+        if (hadSearch) {
+            catalogue_->setSearchText(key, QString());
+            if (area) area->setSearchText(QString());
+        }
+        const PosSaleWindow& window = state_->window(w);
+        const bool otherTexts = !window.discountText.isEmpty() || !window.customerText.isEmpty()
+                                || !window.amountPaidText.isEmpty() || !window.searchText.isEmpty();
+        if (!hadSearch || otherTexts) state_->escape(w);
         setFocus();
         return true;
+    }
     default: return false;
     }
 }
 
+// ---------------------------------------------------------------- layout
+
 void PosScreen::build()
 {
     setFocusPolicy(Qt::StrongFocus);
+    const ThemeData& theme = AppTheme::current();
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(12, 8, 12, 8);
-
-    auto* bar = new QHBoxLayout;
-    tabs_ = new QTabBar;
-    tabs_->setObjectName(QStringLiteral("windowTabs"));
-    tabs_->setExpanding(false);
-    addWindow_ = new QPushButton(t3("Ajouter une fenêtre", "Add Window", "إضافة نافذة"));
-    closeWindow_ = new QPushButton(t3("Fermer la fenêtre", "Close Window", "إغلاق النافذة"));
-    transactionId_ = new QLineEdit;
-    transactionId_->setObjectName(QStringLiteral("transactionId"));
-    transactionId_->setPlaceholderText(t3("ID de transaction", "Transaction ID", "رقم المعاملة"));
-    transactionId_->setValidator(new QIntValidator(1, 2147483647, transactionId_));
-    transactionId_->setMaximumWidth(160);
-    returnButton_ = new QPushButton(t3("Retour de produits", "Product Return", "إرجاع المنتجات"));
-    bar->addWidget(tabs_, 1);
-    bar->addWidget(addWindow_);
-    bar->addWidget(closeWindow_);
-    bar->addWidget(transactionId_);
-    bar->addWidget(returnButton_);
-    root->addLayout(bar);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    appBar_ = new PosScreenAppBar;
+    root->addWidget(appBar_);
 
     auto* body = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    search_ = new QLineEdit;
-    search_->setObjectName(QStringLiteral("search"));
-    search_->setPlaceholderText(t3("Rechercher un produit (F1)", "Search products (F1)", "البحث عن منتج (F1)"));
-    search_->setClearButtonEnabled(true);
-    products_ = new QListView;
-    products_->setModel(state_->productModel());
-    products_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    left->addWidget(search_);
-    left->addWidget(products_, 1);
-    body->addLayout(left, 1);
+    body->setContentsMargins(12, 10, 12, 10);
+    body->setSpacing(12);
+    mainColumn_ = new QWidget;
+    auto* main = new QVBoxLayout(mainColumn_);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(10);
+    pages_ = new QStackedWidget;
+    pages_->setObjectName(QStringLiteral("posPages"));
+    main->addWidget(pages_, 1);
+    payment_ = new PosPaymentBlock(state_.get(), 0, holders_.clients);
+    main->addWidget(payment_);
+    body->addWidget(mainColumn_, 3);
 
-    auto* right = new QVBoxLayout;
-    cart_ = new QTableView;
-    cart_->setObjectName(QStringLiteral("cart"));
-    cart_->setModel(state_->cartModel());
-    cart_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cart_->setSelectionMode(QAbstractItemView::SingleSelection);
-    cart_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cart_->horizontalHeader()->setSectionResizeMode(PosCartModel::ProductColumn, QHeaderView::Stretch);
-    cart_->verticalHeader()->hide();
-    right->addWidget(cart_, 1);
-
-    auto* form = new QGridLayout;
-    customer_ = new QLineEdit;
-    customer_->setObjectName(QStringLiteral("customer"));
-    customer_->setPlaceholderText(t3("Client (F2)", "Customer (F2)", "العميل (F2)"));
-    client_ = new QPushButton(t3("Sélectionner un client", "Select Client", "اختيار عميل"));
-    discount_ = new QLineEdit;
-    discount_->setObjectName(QStringLiteral("discount"));
-    discount_->setValidator(new QDoubleValidator(0, 1e12, 2, discount_));
-    percentage_ = new QCheckBox(QStringLiteral("%"));
-    amount_ = new QLineEdit;
-    amount_->setObjectName(QStringLiteral("amount"));
-    amount_->setValidator(new QDoubleValidator(0, 1e12, 2, amount_));
-    reduceDebt_ = new QCheckBox(t3("Réduire la dette", "Reduce debt", "تخفيض الدين"));
-    form->addWidget(new QLabel(t3("Client", "Customer", "العميل")), 0, 0);
-    form->addWidget(customer_, 0, 1);
-    form->addWidget(client_, 0, 2);
-    form->addWidget(new QLabel(t3("Remise", "Discount", "الخصم")), 1, 0);
-    form->addWidget(discount_, 1, 1);
-    form->addWidget(percentage_, 1, 2);
-    form->addWidget(new QLabel(t3("Montant", "Amount", "المبلغ")), 2, 0);
-    form->addWidget(amount_, 2, 1);
-    form->addWidget(reduceDebt_, 2, 2);
-    right->addLayout(form);
-
-    auto* totals = new QFormLayout;
-    subtotal_ = new QLabel;
-    discountValue_ = new QLabel;
-    discountValue_->setStyleSheet(QStringLiteral("color: #c62828;"));
-    total_ = new QLabel;
-    total_->setObjectName(QStringLiteral("total"));
-    QFont big = total_->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    total_->setFont(big);
-    totals->addRow(t3("Sous-total", "Subtotal", "المجموع الفرعي"), subtotal_);
-    totals->addRow(t3("Remise", "Discount", "الخصم"), discountValue_);
-    totals->addRow(t3("Total", "Total", "الإجمالي"), total_);
-    right->addLayout(totals);
-
-    auto* buttons = new QHBoxLayout;
-    checkout_ = new QPushButton(t3("Paiement", "Checkout", "الدفع"));
-    checkout_->setObjectName(QStringLiteral("checkout"));
-    print_ = new QPushButton(t3("Imprimer", "Print", "طباعة"));
-    debt_ = new QPushButton(t3("Dette", "Dept", "الديون"));
-    versement_ = new QPushButton(QStringLiteral("Versement"));
-    for (QPushButton* b : {checkout_, print_, debt_, versement_}) {
-        b->setMinimumHeight(40);
-        buttons->addWidget(b);
-    }
-    right->addLayout(buttons);
-    body->addLayout(right, 1);
+    cartColumn_ = new QWidget;
+    cartColumn_->setObjectName(QStringLiteral("posCartColumn"));
+    cartColumn_->setFixedWidth(400);
+    cartColumnLayout_ = new QVBoxLayout(cartColumn_);
+    cartColumnLayout_->setContentsMargins(0, 0, 0, 0);
+    cartPanel_ = new PosCartPanel(state_.get(), 0);
+    cartColumnLayout_->addWidget(cartPanel_);
+    body->addWidget(cartColumn_);
     root->addLayout(body, 1);
 
-    connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-        if (!refreshing_) state_->setCurrentWindow(index);
-    });
-    connect(addWindow_, &QPushButton::clicked, this, [this] { state_->addWindow(); });
-    connect(closeWindow_, &QPushButton::clicked, this, [this] { state_->closeWindow(); });
-    connect(search_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setSearchText(state_->currentWindow(), text); });
-    connect(products_, &QListView::activated, this, [this](const QModelIndex& index) {
-        state_->addToCart(state_->currentWindow(), state_->productModel()->products().at(index.row()));
-        setFocus();
-    });
-    connect(cart_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
-        if (!refreshing_) state_->selectLine(state_->currentWindow(), index.row());
-    });
-    connect(customer_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setCustomerText(state_->currentWindow(), text); });
-    connect(discount_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setDiscountText(state_->currentWindow(), text); });
-    connect(percentage_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) state_->setPercentageDiscount(state_->currentWindow(), on);
-    });
-    connect(amount_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { state_->setAmountText(state_->currentWindow(), text); });
-    connect(reduceDebt_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) state_->setReduceDebt(state_->currentWindow(), on);
-    });
-    connect(client_, &QPushButton::clicked, this, &PosScreen::chooseClient);
-    connect(checkout_, &QPushButton::clicked, this, [this] { state_->handleCheckout(state_->currentWindow(), false); });
-    connect(print_, &QPushButton::clicked, this, [this] { state_->handleCheckout(state_->currentWindow(), true); });
-    connect(debt_, &QPushButton::clicked, this, [this] { state_->handleDebtCheckout(state_->currentWindow()); });
-    connect(versement_, &QPushButton::clicked, this, [this] { state_->handleVersementCheckout(state_->currentWindow()); });
-    connect(returnButton_, &QPushButton::clicked, this, &PosScreen::showReturnDialog);
-    connect(transactionId_, &QLineEdit::returnPressed, this, [this] {
-        bool ok = false;
-        const qint64 id = transactionId_->text().toLongLong(&ok);
-        if (ok) state_->loadReturnTransactionById(id);
-    });
+    cartButton_ = new QPushButton(ui::icon(ui::Icon::cart, theme.onPrimary, 20), t3("Panier", "Cart", "السلة"), this);
+    cartButton_->setObjectName(QStringLiteral("pos-cart-button"));
+    cartButton_->setMinimumHeight(48);
+    cartButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 24px;"
+                                              " padding: 0 20px; font-weight: bold; }")
+                                   .arg(cssColor(theme.primary), cssColor(theme.onPrimary)));
+    cartButton_->hide();
+    connect(cartButton_, &QPushButton::clicked, this, [this] { showCartBottomSheet(state_->currentWindow()); });
+
+    connect(appBar_, &PosScreenAppBar::tabSelected, this, [this](int index) { state_->setCurrentWindow(index); });
+    connect(appBar_, &PosScreenAppBar::addWindowRequested, this, [this] { state_->addWindow(); });
+    connect(appBar_, &PosScreenAppBar::closeWindowRequested, this, [this] { state_->closeWindow(); });
+    connect(appBar_, &PosScreenAppBar::returnRequested, this, &PosScreen::showReturnDialog);
+    connect(appBar_, &PosScreenAppBar::returnTransactionRequested, this,
+            [this](qint64 id) { state_->loadReturnTransactionById(id); });
+    connect(appBar_, &PosScreenAppBar::routeRequested, this, &PosScreen::openRoute);
+    connect(appBar_, &PosScreenAppBar::addProductRequested, this, &PosScreen::openProductForm);
+}
+
+void PosScreen::applyWidth()
+{
+    wide_ = width() >= kWideWidth;
+    cartColumn_->setVisible(wide_);
+    cartButton_->setVisible(!wide_);
+    if (!wide_) {
+        cartButton_->adjustSize();
+        // Above the payment block, so that it never covers the checkout buttons.
+        const int bottom = payment_->isVisible() ? payment_->mapTo(this, QPoint(0, 0)).y() : height();
+        cartButton_->move(width() - 16 - cartButton_->width(), bottom - 16 - cartButton_->height());
+        cartButton_->raise();
+    }
+}
+
+void PosScreen::showCartBottomSheet(int window)
+{
+    if (window != state_->currentWindow()) state_->setCurrentWindow(window);
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("posCartSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(t3("Panier", "Cart", "السلة"));
+    QWidget* top = this->window();
+    const int h = int(top->height() * 0.85);
+    sheet->setGeometry(QRect(top->mapToGlobal(QPoint(0, top->height() - h)), QSize(top->width(), h)));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new PosCartPanel(state_.get(), window);
+    panel->setObjectName(QStringLiteral("posSheetCartPanel"));
+    panel->setDepots(holders_.depots.selectableDepots());
+    layout->addWidget(panel);
+    sheet->open();
+}
+
+void PosScreen::selectCartItem(int window, int index)
+{
+    if (window < 0 || window >= state_->windowCount()) return;
+    if (index < 0 || index >= state_->window(window).cart.size()) return;
+    state_->selectLine(window, index);
+    setFocus();
+}
+
+void PosScreen::addTableRow(int window, const Product& product, const QString& type, int level,
+                            const std::optional<ProductVariant>& variant)
+{
+    if (type == QLatin1String("main"))
+        state_->addToCart(window, product);
+    else if (type == QLatin1String("variant") && variant)
+        state_->addToCart(window, product, 0, variant->id);
+    else if (type == QLatin1String("collisage"))
+        state_->addToCart(window, product, level);
+    else
+        return;
+    setFocus();
+}
+
+// ---------------------------------------------------------------- pages
+
+void PosScreen::syncPages()
+{
+    QList<quint64> keys;
+    for (int w = 0; w < state_->windowCount(); ++w) keys << state_->window(w).key;
+    if (keys == pageKeys_) return;
+    // Pages of closed windows go; their search texts with them.
+    for (int n = int(pageKeys_.size()) - 1; n >= 0; --n) {
+        if (keys.contains(pageKeys_.at(n))) continue;
+        catalogue_->forgetWindow(pageKeys_.at(n));
+        PosPageProductArea* area = areas_.takeAt(n);
+        pageKeys_.removeAt(n);
+        pages_->removeWidget(area);
+        area->deleteLater();
+    }
+    for (int w = 0; w < keys.size(); ++w) {
+        if (w < pageKeys_.size() && pageKeys_.at(w) == keys.at(w)) continue;
+        auto* area = new PosPageProductArea;
+        area->setShowAllOption(true);
+        area->setAllowOutOfStockAdd(false);
+        area->setCurrency(state_->storeSettings().currency);
+        const quint64 key = keys.at(w);
+        connect(area, &PosPageProductArea::searchChanged, this,
+                [this, key](const QString& text) { catalogue_->setSearchText(key, text); });
+        connect(area, &PosPageProductArea::backToCategories, this, [this] { catalogue_->backToCategories(); });
+        connect(area, &PosPageProductArea::viewModeChanged, this,
+                [this](PosProductViewMode mode) { catalogue_->setViewMode(mode); });
+        connect(area, &PosPageProductArea::depotSelected, this, [this](qint64 id) { catalogue_->selectDepot(id); });
+        connect(area, &PosPageProductArea::showAllToggled, this, [this] { catalogue_->toggleShowAllDepotProducts(); });
+        connect(area, &PosPageProductArea::categoryTapped, this,
+                [this](const Category& category) { catalogue_->chooseCategory(category); });
+        connect(area, &PosPageProductArea::productTapped, this, [this, area](const Product& product) {
+            const int window = windowOfArea(area);
+            if (window < 0) return;
+            state_->addToCart(window, product);
+            setFocus();
+        });
+        connect(area, &PosPageProductArea::rowAdded, this,
+                [this, area](const Product& product, const QString& type, int level,
+                             const std::optional<ProductVariant>& variant) {
+                    const int window = windowOfArea(area);
+                    if (window >= 0) addTableRow(window, product, type, level, variant);
+                });
+        connect(area, &PosPageProductArea::imageTapped, this,
+                [this](const QString& path, bool network) { showPosZoomableImage(this, path, network); });
+        areas_.insert(w, area);
+        pageKeys_.insert(w, key);
+        pages_->insertWidget(w, area);
+        area->setProperty("productsGeneration", QVariant());
+    }
+}
+
+void PosScreen::refreshArea(int w)
+{
+    PosPageProductArea* area = productArea(w);
+    if (!area) return;
+    const PosCatalogueProvider& c = *catalogue_;
+    area->setSearchText(c.searchText(pageKeys_.at(w)));
+    area->setSelectedDepotId(c.currentDepotId());
+    area->setDepots(c.selectableDepots());
+    area->setShowAllProducts(c.showAllDepotProducts());
+    area->setLoading(c.isLoading());
+    area->setErrorText(c.error());
+    // A new list only for a new load: a whole catalogue takes a moment to lay out.
+    const QVariant generation = area->property("productsGeneration");
+    if (!generation.isValid() || generation.toULongLong() != c.productsGeneration()) {
+        area->setProperty("productsGeneration", QVariant::fromValue(c.productsGeneration()));
+        area->setProducts(c.visibleProducts());
+    }
+    if (area->categoryGrid()->model()->categories() != c.categories()) area->setCategories(c.categories());
+    area->setViewMode(c.viewMode());
+    area->setShowCategoryGrid(c.showCategories());
 }
 
 void PosScreen::refresh()
 {
     refreshing_ = true;
     const PosSaleProvider& s = *state_;
-    while (tabs_->count() < s.windowCount())
-        tabs_->addTab(t3("Transaction ", "Transaction ", "معاملة ") + QString::number(tabs_->count() + 1));
-    while (tabs_->count() > s.windowCount()) tabs_->removeTab(tabs_->count() - 1);
-    tabs_->setCurrentIndex(s.currentWindow());
+    syncPages();
+    QList<int> counts;
+    for (int w = 0; w < s.windowCount(); ++w) counts << int(s.window(w).cart.size());
     const int w = s.currentWindow();
-    const PosSaleWindow& window = s.window(w);
-    const auto sync = [](QLineEdit* field, const QString& text) {
-        if (field->text() != text) field->setText(text);
-    };
-    sync(search_, window.searchText);
-    sync(customer_, window.customerText);
-    sync(discount_, window.discountText);
-    sync(amount_, window.amountText);
-    percentage_->setChecked(window.isPercentageDiscount);
-    reduceDebt_->setChecked(window.reduceDebt);
-    reduceDebt_->setEnabled(window.client.has_value());
-    const QString currency = s.storeSettings().currency;
-    subtotal_->setText(money(s.subtotal(w), currency));
-    discountValue_->setText(money(-s.discount(w), currency));
-    total_->setText(money(s.total(w), currency));
-    client_->setText(window.client ? window.client->name : t3("Sélectionner un client", "Select Client", "اختيار عميل"));
-    if (window.selectedIndex >= 0 && window.selectedIndex < window.cart.size())
-        cart_->selectRow(window.selectedIndex);
-    const bool idle = !s.isCheckoutRunning();
-    for (QPushButton* b : {checkout_, print_, debt_, versement_, returnButton_}) b->setEnabled(idle);
-    closeWindow_->setEnabled(s.windowCount() > 1 && window.cart.isEmpty());
+    appBar_->setWindows(counts, w);
+    if (pages_->currentIndex() != w) {
+        pages_->setCurrentIndex(w);
+        refreshArea(w);
+    } else if (areas_.at(w)->property("productsGeneration").isNull()) {
+        refreshArea(w);
+    }
+    cartPanel_->setWindow(w);
+    cartPanel_->setDepots(holders_.depots.selectableDepots());
+    payment_->setWindow(w);
     refreshing_ = false;
 }
 
-void PosScreen::chooseClient()
+void PosScreen::openRoute(const QString& route)
 {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("clientPicker"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(t3("Sélectionner un client", "Select Client", "اختيار عميل"));
-    dialog->resize(420, 420);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* query = new QLineEdit;
-    query->setPlaceholderText(t3("Rechercher", "Search", "بحث"));
-    auto* model = new QStandardItemModel(dialog);
-    auto* view = new QListView;
-    view->setModel(model);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(query);
-    layout->addWidget(view, 1);
-    auto clients = std::make_shared<QList<PosClient>>();
-    auto generation = std::make_shared<quint64>(0);
-    const auto search = [this, model, clients, generation, alive = QPointer<QDialog>(dialog)](const QString& text) {
-        const quint64 asked = ++*generation;
-        ClientProvider::findClients(text).then(quill::uiThread(), [=](const QList<Client>& rows) {
-            if (!alive || asked != *generation) return;
-            QList<PosClient> found;
-            for (const Client& row : rows) found << PosClient::fromClient(row);
-            *clients = found;
-            model->clear();
-            for (const PosClient& c : found)
-                model->appendRow(new QStandardItem(c.name + (c.phone ? QStringLiteral("  ·  ") + *c.phone : QString())));
-        });
-    };
-    connect(query, &QLineEdit::textChanged, dialog, search);
-    connect(view, &QListView::activated, dialog, [this, dialog, clients](const QModelIndex& index) {
-        if (index.row() < clients->size()) state_->selectClient(state_->currentWindow(), clients->at(index.row()));
-        dialog->accept();
-    });
-    search(QString());
-    dialog->open();
+    if (AppNavigator* navigator = navigatorOf(this)) navigator->pushNamed(route);
+}
+
+void PosScreen::openProductForm()
+{
+    openPage(this, new ProductFormScreen);
 }
 
 void PosScreen::showWeighedDialog(int window, const Product& product, int level, qint64 variantId)

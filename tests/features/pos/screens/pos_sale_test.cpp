@@ -563,7 +563,7 @@ TEST_F(PosSaleTest, SellingScreenChecksOutOnRightShiftButNotFromATextField)
         ASSERT_TRUE(waitFor([&] { return count("transactions") == 1 && !screen.state().isCheckoutRunning(); }, 20000));
         EXPECT_DOUBLE_EQ(sql("SELECT total_amount FROM transactions").scalar().toDouble(), 130);
         EXPECT_TRUE(screen.state().window(0).cart.isEmpty());
-        EXPECT_EQ(screen.findChild<QLabel*>("total")->text(), "0.00 DZD");
+        EXPECT_TRUE(screen.findChild<QLabel*>("total")->text().contains("0.00 DZD"));
         QThreadPool::globalInstance()->waitForDone();
     }
     EXPECT_EQ(printed.size(), 2);

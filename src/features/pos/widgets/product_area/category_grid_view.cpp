@@ -30,6 +30,8 @@ public:
         const QWidget* widget = option.widget;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        // Leading and trailing follow the view's direction.
+        painter->setLayoutDirection(option.direction);
         const QRectF card = QRectF(option.rect).adjusted(1, 1, -1, -2);
         QPainterPath shape;
         shape.addRoundedRect(card, 12, 12);

@@ -23,10 +23,15 @@ PosDepotSelector::PosDepotSelector(QWidget* parent) : QToolButton(parent)
     connect(menu_, &QMenu::aboutToShow, this, [this] { buildMenu(); });
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) { choose(action->data().toString()); });
     const ThemeData& theme = AppTheme::current();
-    setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 0 8px;"
-                                 " text-align: left; }"
-                                 "QToolButton::menu-indicator { subcontrol-position: right center; right: 6px; }")
-                      .arg(cssColor(withOpacity(theme.divider, 0.9))));
+    // Room for the menu arrow at the end side, in either direction.
+    const bool rtl = AppLocalizations::of().isRightToLeft();
+    setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 0 %2px 0 %3px; }"
+                                 "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                                 " subcontrol-position: %4 center; %4: 8px; }")
+                      .arg(cssColor(withOpacity(theme.divider, 0.9)))
+                      .arg(rtl ? 8 : 26)
+                      .arg(rtl ? 26 : 8)
+                      .arg(rtl ? QStringLiteral("left") : QStringLiteral("right")));
     setVisible(false);
 }
 

@@ -160,6 +160,8 @@ void PosProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                                                                         : withOpacity(theme.divider, 0.35);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // Leading and trailing follow the view's direction.
+    painter->setLayoutDirection(option.direction);
     const QRectF card = QRectF(option.rect).adjusted(1, 1, -1, -2);
     paintFrame(*painter, option, card, border, theme);
 
@@ -244,6 +246,8 @@ void PosFavoriteTileDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const bool out = product.stockQuantity <= 0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // Leading and trailing follow the view's direction.
+    painter->setLayoutDirection(option.direction);
     const QRectF card = QRectF(option.rect).adjusted(1, 1, -1, -1);
     QPainterPath shape;
     shape.addRoundedRect(card, 10, 10);

@@ -42,7 +42,9 @@ public:
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = opt.text;
+        // Figures, codes and amounts read left to right in every language.
+        const bool figure = index.column() != PosProductTableModel::NameColumn;
+        const QString text = figure && !opt.text.isEmpty() ? QChar(0x2066) + opt.text + QChar(0x2069) : opt.text;
         opt.text.clear();
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
@@ -53,6 +55,8 @@ public:
         const QRect cell = option.rect.adjusted(8, 0, -8, 0);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        // Leading and trailing follow the view's direction.
+        painter->setLayoutDirection(option.direction);
         switch (index.column()) {
         case PosProductTableModel::ImageColumn: paintImage(painter, option.rect, index, theme); break;
         case PosProductTableModel::NameColumn: {

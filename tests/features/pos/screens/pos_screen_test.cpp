@@ -1,0 +1,175 @@
+#include "core/data/transaction_controller.h"
+#include "core/l10n/app_localizations.h"
+#include "features/cash/providers/cash_register_provider.h"
+#include "features/depot/providers/depot_provider.h"
+#include "features/pos/controllers/pos_controller.h"
+#include "features/pos/screens/pos_screen.h"
+#include "features/pos/screens/pos_screen_app_bar.h"
+#include "features/pos/widgets/product_area/pos_depot_selector.h"
+#include "features/pos/widgets/product_area/pos_page_product_area.h"
+#include <QTabBar>
+#include "features/pos/widgets/product_area/pos_product_tiles.h"
+#include "features/pos/widgets/product_area/pos_tile_view.h"
+#include "features/product/providers/category_provider.h"
+#include "features/product/providers/product_provider.h"
+#include "features/transaction/providers/transaction_provider.h"
+#include "support/test_database.h"
+#include "support/wait_for.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PosScreenTest : public DatabaseTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        DatabaseTest::SetUpTestSuite();
+        TransactionController().initServiceSchema();
+        PosController().ensureSchema();
+    }
+    qint64 depot = 0, other = 0, till = 0, milk = 0, user = 0;
+
+    void SetUp() override
+    {
+        sql("TRUNCATE document_history, document_lines, documents, service_history, stock_history, "
+            "product_depot_stock, collisage_levels, transaction_items, transactions, products, clients, "
+            "cash_register_transactions, pos_terminal_sessions, pos_terminals, utilisateurs, depots RESTART IDENTITY CASCADE");
+        depot = sql("INSERT INTO depots (name) VALUES ('Main') RETURNING id").scalar().toLongLong();
+        user = sql("INSERT INTO utilisateurs (username, password_hash) VALUES ('amina', 'x') RETURNING id")
+                   .scalar().toLongLong();
+        other = sql("INSERT INTO depots (name) VALUES ('Annexe') RETURNING id").scalar().toLongLong();
+        till = sql("INSERT INTO pos_terminals (ip_address, windows_machine_name, is_active, is_server) "
+                   "VALUES ('10.0.0.1', 'TILL-1', TRUE, TRUE) RETURNING id").scalar().toLongLong();
+        milk = product("Lait demi-écrémé", 100, "111", 50);
+        product("Eau minérale", 40, "222", 30);
+        product("Café moulu", 350, "333", 0);
+        sql("INSERT INTO collisage_levels (product_id, level, group_name, unit_type, quantity_per_group, price, "
+            "barcode) VALUES (@p, 1, 'Pack', 'pack', 12, 1100, '111-P')", {{"p", milk}});
+        sql("INSERT INTO product_depot_stock (product_id, depot_id, quantity) VALUES (@p, @d, 7)",
+            {{"p", milk}, {"d", other}});
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        AppLocalizations::setActive("en");
+    }
+    static QueryResult sql(const QString& statement, const QVariantMap& params = {})
+    {
+        return connection()->execute(statement, params);
+    }
+    qint64 product(const QString& name, double price, const QString& barcode, double quantity)
+    {
+        const qint64 id = sql("INSERT INTO products (name, category_id, selling_price, purchase_price, barcode) "
+                              "VALUES (@n, 1, @p, @p / 2, @b) RETURNING id",
+                              {{"n", name}, {"p", price}, {"b", barcode}}).scalar().toLongLong();
+        sql("INSERT INTO product_depot_stock (product_id, depot_id, quantity) VALUES (@p, @d, @q)",
+            {{"p", id}, {"d", depot}, {"q", quantity}});
+        return id;
+    }
+
+    struct Till
+    {
+        TransactionProvider transactions;
+        CashRegisterProvider cash;
+        ProductProvider products;
+        DepotProvider depots;
+        CategoryProvider categories;
+        Till(qint64 tillId)
+        {
+            transactions.setPrintHandler([](const QByteArray&) {});
+            cash.setPosId(tillId);
+            depots.loadDepots();
+        }
+        PosScreenHolders holders() { return {transactions, cash, products, depots, categories}; }
+    };
+};
+
+void shot(QWidget& w, const QString& name)
+{
+    const QString dir = QDir::tempPath() + "/pos_screen_shots";
+    QDir().mkpath(dir);
+    w.grab().save(dir + "/" + name);
+}
+
+}  // namespace
+
+TEST_F(PosScreenTest, SearchTapATileAndCheckOutThroughTheWidgets)
+{
+    AppLocalizations::setActive("en");
+    Till t(till);
+    PosScreen screen(t.holders());
+    screen.state().setCurrentUserId(user);
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(waitFor([&] { return !t.products.isLoading() && screen.catalogue().visibleProducts().size() == 2; }));
+    PosPageProductArea* area = screen.productArea();
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->depotSelector()->isHidden());  // two warehouses
+
+    // Typing a name searches after a pause and shows the tiles of the result.
+    area->searchField()->setFocus();
+    QTest::keyClicks(area->searchField(), "lait");
+    ASSERT_TRUE(waitFor([&] {
+        return screen.catalogue().visibleProducts().size() == 1 && area->currentBody() == area->productTiles();
+    }));
+    ASSERT_TRUE(waitFor([&] { return area->stockProvider()->state() == PosDepotStockProvider::State::loaded; }));
+    ASSERT_EQ(area->stockProvider()->stocksOf(milk)->size(), 2);  // one read for the list, both warehouses
+    PosTileView* tiles = area->productTiles();
+    const QRect tile = tiles->visualRect(tiles->model()->index(0, 0));
+    QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tile.center());
+    ASSERT_EQ(screen.state().window(0).cart.size(), 1);
+    EXPECT_EQ(screen.appBar()->tabs()->count(), 1);
+    shot(screen, "walk_en.png");
+
+    screen.state().updateQuantity(0, 0, 3);
+    screen.checkoutButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !screen.state().isCheckoutRunning() && screen.state().window(0).cart.isEmpty(); },
+                        20000));
+    EXPECT_DOUBLE_EQ(sql("SELECT total_amount FROM transactions").scalar().toDouble(), 300);
+    EXPECT_DOUBLE_EQ(sql("SELECT quantity FROM product_depot_stock WHERE product_id = @p AND depot_id = @d",
+                         {{"p", milk}, {"d", depot}}).scalar().toDouble(),
+                     47);
+    EXPECT_DOUBLE_EQ(sql("SELECT COALESCE(SUM(amount), 0) FROM cash_register_transactions").scalar().toDouble(), 300);
+}
+
+TEST_F(PosScreenTest, ViewModesWarehouseAndLayoutsLookRight)
+{
+    for (const char* language : {"fr", "ar"}) {
+        AppLocalizations::setActive(language);
+        Till t(till);
+        PosScreen screen(t.holders());
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(1000, 700)}) {
+            screen.resize(size);
+            screen.show();
+            ASSERT_TRUE(waitFor([&] { return !t.products.isLoading() && !screen.catalogue().visibleProducts().isEmpty(); }));
+            EXPECT_EQ(screen.isWide(), size.width() >= 1100);
+            EXPECT_EQ(screen.cartButton()->isHidden(), size.width() >= 1100);
+            for (PosProductViewMode mode : {PosProductViewMode::list, PosProductViewMode::favorites,
+                                            PosProductViewMode::categories}) {
+                screen.catalogue().setViewMode(mode);
+                ASSERT_TRUE(waitFor([&] { return !t.products.isLoading(); }));
+                QTest::qWait(50);
+                shot(screen, QStringLiteral("%1_%2_%3x%4.png")
+                                 .arg(language, posProductViewModeName(mode))
+                                 .arg(size.width())
+                                 .arg(size.height()));
+            }
+        }
+        // Choosing a warehouse turns "show all" off and clears the search.
+        screen.catalogue().toggleShowAllDepotProducts();
+        screen.catalogue().setSearchText(screen.state().window(0).key, "x");
+        screen.catalogue().selectDepot(other);
+        EXPECT_FALSE(screen.catalogue().showAllDepotProducts());
+        EXPECT_TRUE(screen.catalogue().searchText(screen.state().window(0).key).isEmpty());
+        EXPECT_EQ(screen.state().currentDepotId(), std::optional<qint64>(other));
+        ASSERT_TRUE(waitFor([&] { return !t.products.isLoading(); }));
+    }
+}
