@@ -190,6 +190,33 @@ TEST_F(DocumentFormSaveTest, AnInvoiceWithItsSaleMovesStockDebtAndCashAndIsLinke
     }
 }
 
+TEST_F(DocumentFormSaveTest, ADocumentConvertedFromOneThatDrivesASaleMakesNoSecondSale)
+{
+    FacturationProvider provider(service());
+    const auto& first = run(provider, sale(DocumentType::salesInvoice, 5, std::nullopt));
+    ASSERT_FALSE(first.failure) << first.failure->toStdString();
+    ASSERT_TRUE(first.transactionId);
+    const qint64 sourceId = *first.stored->id;
+
+    // A document converted from it, saved with a transaction.
+    FacturationProvider::FormSave converted = sale(DocumentType::salesInvoice, 5, std::nullopt);
+    converted.document.sourceDocumentId = sourceId;
+    const auto& second = run(provider, converted);
+    ASSERT_TRUE(second.failure);
+    EXPECT_TRUE(second.failure->contains("already drives transaction")) << second.failure->toStdString();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM transactions").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 1);
+    EXPECT_DOUBLE_EQ(stock(), 45);
+    EXPECT_DOUBLE_EQ(one("SELECT COALESCE(SUM(amount), 0) FROM cash_register_transactions").toDouble(), 500);
+
+    // Saved as a document alone it is fine.
+    converted.withTransaction = false;
+    const auto& alone = run(provider, converted);
+    EXPECT_FALSE(alone.failure);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 2);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM transactions").toInt(), 1);
+}
+
 TEST_F(DocumentFormSaveTest, ARetryAfterAFailureLeavesOneDocumentOneSaleAndOneCashEntry)
 {
     // The cash entry fails once, after the document and the sale are stored.

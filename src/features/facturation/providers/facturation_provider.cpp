@@ -285,6 +285,22 @@ QFuture<void> FacturationProvider::saveFromForm(const FormSave& save)
                         document.paymentMethod = current->paymentMethod;
                     }
                 }
+                if (save.withTransaction && !document.legacyTransactionId) {
+                    // A conversion does not carry its source's link; the
+                    // sale or purchase of the source is this document's too.
+                    std::optional<qint64> source = document.sourceDocumentId;
+                    for (int depth = 0; source && depth < 16; ++depth) {
+                        const std::optional<DocumentBase> earlier = service.getDocument(*source);
+                        if (!earlier) break;
+                        if (earlier->legacyTransactionId)
+                            throw std::runtime_error(
+                                QStringLiteral("%1 already drives transaction #%2: no second transaction is made")
+                                    .arg(earlier->documentNumber)
+                                    .arg(*earlier->legacyTransactionId)
+                                    .toStdString());
+                        source = earlier->sourceDocumentId;
+                    }
+                }
                 if (!document.id)
                     document.documentNumber = DocumentNumberingService().generateNumber(document.documentType,
                                                                                         save.depotId);
