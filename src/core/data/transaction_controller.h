@@ -129,7 +129,8 @@ public:
     // are deducted from what can still come back; more than remains, a
     // refund above the sale's net total, or a sale older than 30 days is
     // refused. Returns of one sale queue behind each other. Returns the id
-    // of the stored return.
+    // of the stored return. A refund leaves the till in the same database
+    // transaction.
     struct ReturnRequest
     {
         qint64 originalId = 0;
@@ -138,6 +139,8 @@ public:
         QString reason;
         qint64 userId = 0;
         QDateTime now;
+        // The till the refund leaves; needed when refund > 0.
+        std::optional<qint64> posId;
     };
     struct ReturnState
     {

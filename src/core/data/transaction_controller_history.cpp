@@ -5,15 +5,11 @@
 #include "core/helpers/value_helpers.h"
 #include "core/services/online_sync/supabase_crud_mirror.h"
 
-#include <QMap>
 #include <cmath>
 #include <stdexcept>
 
 namespace {
 
-// Advisory lock class of one sale's returns (the second key is the sale id).
-constexpr int kReturnLockClass = 41021;
-constexpr double kCent = 0.005;
 
 [[noreturn]] void refuse(const QString& text) { throw std::invalid_argument(text.toStdString()); }
 
@@ -83,83 +79,6 @@ QString historyOrder(const TransactionController::HistoryFilter& f)
     return order;
 }
 
-struct ReturnData
-{
-    Transaction original;
-    QList<TransactionItem> items;
-    TransactionController::ReturnState state;
-};
-
-ReturnData readReturnData(PgConnection& c, qint64 originalId)
-{
-    const QVariantMap byId{{QStringLiteral("id"), originalId}};
-    const QueryResult found = c.execute(QStringLiteral("SELECT * FROM transactions WHERE id = @id"), byId);
-    if (found.isEmpty()) refuse(QStringLiteral("Transaction %1 not found").arg(originalId));
-    ReturnData data;
-    data.original = Transaction::fromMap(found.first());
-    for (const QVariantMap& row :
-         c.execute(QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id = @id ORDER BY id"), byId).rows)
-        data.items << TransactionItem::fromMap(row);
-
-    const QVariantMap sums =
-        c.execute(QStringLiteral("SELECT COALESCE(SUM(total_amount), 0) AS total, COALESCE(SUM(debt), 0) AS debt "
-                                 "FROM transactions WHERE original_transaction_id = @id AND transaction_type = 'return'"),
-                  byId)
-            .first();
-    data.state.refundable = std::max(0.0, data.original.totalAmount + quill::d(sums.value(QStringLiteral("total"))));
-    data.state.netDebt = data.original.debt + quill::d(sums.value(QStringLiteral("debt")));
-
-    // What came back already, per product and packaging level, is taken off
-    // the sale's lines in their order.
-    QMap<std::pair<qint64, int>, double> returned;
-    for (const QVariantMap& row :
-         c.execute(QStringLiteral("SELECT ti.product_id, ti.unit_level, SUM(-ti.quantity) AS quantity "
-                                  "FROM transaction_items ti JOIN transactions r ON r.id = ti.transaction_id "
-                                  "WHERE r.original_transaction_id = @id AND r.transaction_type = 'return' "
-                                  "AND ti.product_id IS NOT NULL GROUP BY ti.product_id, ti.unit_level"),
-                   byId)
-             .rows)
-        returned.insert({row.value(QStringLiteral("product_id")).toLongLong(),
-                         int(quill::i(row.value(QStringLiteral("unit_level"))))},
-                        quill::d(row.value(QStringLiteral("quantity"))));
-    for (const TransactionItem& item : data.items) {
-        double remaining = std::max(0.0, item.quantity);
-        if (item.productId) {
-            double& left = returned[{*item.productId, item.unitLevel}];
-            const double taken = std::clamp(left, 0.0, remaining);
-            left -= taken;
-            remaining -= taken;
-        }
-        data.state.remaining.insert(item.id, remaining);
-    }
-    return data;
-}
-
-// Holds one sale's return lock on the session until it goes.
-class ReturnLock
-{
-public:
-    ReturnLock(std::shared_ptr<PgConnection> c, qint64 id) : c_(std::move(c)), id_(id)
-    {
-        c_->execute(QStringLiteral("SELECT pg_advisory_lock(@k::int4, @id::int4)"), params());
-    }
-    ~ReturnLock()
-    {
-        try {
-            c_->execute(QStringLiteral("SELECT pg_advisory_unlock(@k::int4, @id::int4)"), params());
-        } catch (...) {
-            // A broken session has dropped its locks already.
-        }
-    }
-    ReturnLock(const ReturnLock&) = delete;
-    ReturnLock& operator=(const ReturnLock&) = delete;
-
-private:
-    QVariantMap params() const { return {{QStringLiteral("k"), kReturnLockClass}, {QStringLiteral("id"), id_}}; }
-    std::shared_ptr<PgConnection> c_;
-    qint64 id_;
-};
-
 }  // namespace
 
 QList<TransactionController::HistoryRow> TransactionController::getHistoryPage(const HistoryFilter& filter, int offset,
@@ -212,69 +131,6 @@ QList<Transaction> TransactionController::getReturnsOf(qint64 originalId)
              .rows)
         out << Transaction::fromMap(row);
     return out;
-}
-
-bool TransactionController::isReturnAllowed(const Transaction& transaction, const QDateTime& now)
-{
-    if (!(transaction.totalAmount > 0) || !transaction.dateTime.isValid()) return false;
-    const qint64 wholeDays = transaction.dateTime.secsTo(now) / 86400;
-    return wholeDays <= 30;
-}
-
-TransactionController::ReturnState TransactionController::getReturnState(qint64 originalId)
-{
-    return readReturnData(*getConnection(), originalId).state;
-}
-
-qint64 TransactionController::storeReturn(const ReturnRequest& request)
-{
-    auto connection = getConnection();
-    // Two returns of one sale, from two tills, must not both take what
-    // remains: the second waits and sees the first.
-    ReturnLock lock(connection, request.originalId);
-    const ReturnData data = readReturnData(*connection, request.originalId);
-    const Transaction& original = data.original;
-    const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
-    if (original.transactionType.toLower() == QLatin1String("return") || !(original.totalAmount > 0))
-        refuse(QStringLiteral("Transaction %1 cannot be returned").arg(original.id));
-    if (!isReturnAllowed(original, now))
-        refuse(QStringLiteral("Transaction %1 is older than 30 days and can no longer be returned").arg(original.id));
-
-    double calculated = 0;
-    bool any = false;
-    QList<TransactionItem> lines;
-    for (const TransactionItem& item : data.items) {
-        const double quantity = request.quantities.value(item.id, 0);
-        if (!std::isfinite(quantity) || quantity < 0) refuse(QStringLiteral("Invalid quantity to return"));
-        if (quantity <= 0) continue;
-        const double remaining = data.state.remaining.value(item.id, 0);
-        if (quantity > remaining + 1e-9)
-            refuse(QStringLiteral("Only %1 of line %2 can still be returned").arg(quill::textForm(remaining)).arg(item.id));
-        any = true;
-        calculated += quantity * item.unitPrice;
-        if (!item.productId) continue;
-        TransactionItem line(0, 0, -quantity, -item.unitPrice, -(item.unitPrice * quantity), item.unitLevel);
-        line.productId = item.productId;
-        line.returnedDatetime = now;
-        line.returnedBy = request.userId;
-        lines << line;
-    }
-    if (!any) refuse(QStringLiteral("No items selected for return"));
-    if (!std::isfinite(request.refund) || request.refund < 0) refuse(QStringLiteral("Negative amount is not allowed"));
-    if (request.refund > data.state.refundable + kCent)
-        refuse(QStringLiteral("The refund exceeds what remains of transaction %1 (%2)")
-                   .arg(original.id)
-                   .arg(quill::textForm(data.state.refundable)));
-
-    // Goods returned beyond the cash refunded settle what the sale still owes.
-    const double credit = std::min(std::max(calculated - request.refund, 0.0), std::max(data.state.netDebt, 0.0));
-    Transaction ret(0, now, -calculated, -calculated, 0, original.paymentMethod, QStringLiteral("completed"),
-                    QStringLiteral("return"), -request.refund, credit > 0 ? -credit : 0.0);
-    ret.clientId = original.clientId;
-    ret.depotId = original.depotId;
-    ret.originalTransactionId = original.id;
-    ret.returnReason = request.reason;
-    return addTransaction(ret, lines);
 }
 
 Transaction TransactionController::payTransactionDebt(qint64 transactionId, double amount, qint64 userId, qint64 posId,

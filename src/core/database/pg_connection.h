@@ -99,6 +99,9 @@ public:
     void rollback();
     bool inTransaction() const;
     // Runs work inside BEGIN/COMMIT; any exception rolls back and propagates.
+    // Called inside a transaction, the work runs under a savepoint of it:
+    // it commits with the outer transaction, and its failure undoes only
+    // its own statements before propagating.
     template <typename F>
     auto transaction(F&& work) -> decltype(work(*this));
 
@@ -155,6 +158,28 @@ template <typename F>
 auto PgConnection::transaction(F&& work) -> decltype(work(*this))
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    if (inTransaction()) {
+        // One name serves every depth: RELEASE and ROLLBACK TO act on the
+        // latest savepoint of that name.
+        execute(QStringLiteral("SAVEPOINT quill_nested"));
+        try {
+            if constexpr (std::is_void_v<decltype(work(*this))>) {
+                work(*this);
+                execute(QStringLiteral("RELEASE SAVEPOINT quill_nested"));
+                return;
+            } else {
+                auto result = work(*this);
+                execute(QStringLiteral("RELEASE SAVEPOINT quill_nested"));
+                return result;
+            }
+        } catch (...) {
+            try {
+                if (!transactionLost_) execute(QStringLiteral("ROLLBACK TO SAVEPOINT quill_nested"));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
     begin();
     try {
         if constexpr (std::is_void_v<decltype(work(*this))>) {

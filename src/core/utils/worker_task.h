@@ -102,4 +102,28 @@ inline QString failureText(const std::exception_ptr& failure)
     return QStringLiteral("Unknown error");
 }
 
+// Hands the outcome of `future` to the UI thread while `owner` lives:
+// `ok(value)` (or `ok()`) when it worked, `failed(text)` when it threw. The
+// returned future fails with Gone when the owner went first and, with
+// `rethrow`, with the work's own exception (a write hands its failure on to
+// the screen); otherwise it succeeds once the outcome was handed over.
+template <typename T, typename Ok, typename Failed>
+QFuture<void> whenDone(QFuture<T> future, QObject* owner, Ok ok, Failed failed, bool rethrow = false)
+{
+    return future.then(uiThread(), [alive = QPointer<QObject>(owner), ok = std::move(ok), failed = std::move(failed),
+                                    rethrow](QFuture<T> done) {
+        if (!alive) throw Gone();
+        if (const std::exception_ptr failure = failureOf(done)) {
+            failed(failureText(failure));
+            if (rethrow) std::rethrow_exception(failure);
+            return;
+        }
+        if constexpr (std::is_void_v<T>) {
+            ok();
+        } else {
+            ok(done.result());
+        }
+    });
+}
+
 }  // namespace quill

@@ -111,6 +111,37 @@ TEST_F(PgConnectionTest, TransactionsCommitOrRollBackWhole)
     EXPECT_EQ(n, 2);
 }
 
+TEST_F(PgConnectionTest, ATransactionInsideATransactionIsASavepointOfIt)
+{
+    auto c = connection();
+    c->execute(QStringLiteral("CREATE TABLE nested_check (v integer)"));
+    const auto count = [&] { return c->execute(QStringLiteral("SELECT COUNT(*) FROM nested_check")).scalar().toInt(); };
+
+    // The inner failure undoes the inner rows only; the outer goes on.
+    c->transaction([&](PgConnection& t) {
+        t.execute(QStringLiteral("INSERT INTO nested_check VALUES (1)"));
+        EXPECT_THROW(t.transaction([](PgConnection& u) {
+            u.execute(QStringLiteral("INSERT INTO nested_check VALUES (2)"));
+            u.execute(QStringLiteral("SELECT 1/0"));
+        }), SqlError);
+        const int inner = t.transaction([](PgConnection& u) {
+            u.execute(QStringLiteral("INSERT INTO nested_check VALUES (3)"));
+            return 3;
+        });
+        EXPECT_EQ(inner, 3);
+    });
+    EXPECT_EQ(count(), 2);
+
+    // A finished inner transaction is not committed on its own: the outer
+    // failure takes it back too.
+    EXPECT_THROW(c->transaction([&](PgConnection& t) {
+        t.transaction([](PgConnection& u) { u.execute(QStringLiteral("INSERT INTO nested_check VALUES (4)")); });
+        throw std::runtime_error("later step failed");
+    }), std::runtime_error);
+    EXPECT_FALSE(c->inTransaction());
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_F(PgConnectionTest, ScriptsAndTimeouts)
 {
     auto c = connection();

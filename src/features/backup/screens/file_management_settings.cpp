@@ -1,5 +1,7 @@
 #include "features/backup/screens/file_management_settings.h"
 
+#include "features/backup/widgets/backup_card.h"
+
 #include "core/l10n/app_localizations.h"
 #include "features/backup/providers/file_management_state.h"
 #include "ui/reports/pdf_kit.h"
@@ -294,18 +296,12 @@ FileManagementSettings::FileManagementSettings(QWidget* parent) : QWidget(parent
     layout->setSpacing(18);
 
     const QColor primary = palette().color(QPalette::Highlight);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new ui::IconBadge(ui::Icon::folder, primary, withOpacity(primary, 0.12), 48, this,
-                                        ui::IconBadge::Shape::RoundedSquare));
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(t("Gestion des fichiers", "File Management", "إدارة الملفات"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    auto* subtitle = new QLabel(t("Fichiers disponibles", "Available Files", "الملفات المتاحة"), this);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(this).name()));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
+    QHBoxLayout* header = backupPageHeader(
+        this,
+        new ui::IconBadge(ui::Icon::folder, primary, withOpacity(primary, 0.12), 48, this,
+                          ui::IconBadge::Shape::RoundedSquare),
+        t("Gestion des fichiers", "File Management", "إدارة الملفات"), t("Fichiers disponibles", "Available Files", "الملفات المتاحة"),
+        false);
     count_ = new ui::Pill(QString(), primary, this);
     count_->setObjectName(QStringLiteral("fileCount"));
     header->addWidget(count_, 0, Qt::AlignVCenter);

@@ -112,26 +112,16 @@ ReadyDatabasesSettings::ReadyDatabasesSettings(QWidget* parent) : QWidget(parent
     layout->setSpacing(18);
 
     const QColor primary = palette().color(QPalette::Highlight);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new ui::IconBadge(ui::Icon::storefront, primary, withOpacity(primary, 0.12), 48, page,
-                                        ui::IconBadge::Shape::RoundedSquare),
-                      0, Qt::AlignTop);
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(t("Catalogues prêts", "Ready catalogs", "كتالوجات جاهزة"), page);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    auto* subtitle = new QLabel(t("Choisissez un catalogue et ajoutez-le à votre magasin. Commencez à vendre en quelques "
-                                  "minutes, sans saisir les produits un par un.",
-                                  "Pick a catalog and add it to your store. Start selling in minutes, without typing "
-                                  "products one by one.",
-                                  "اختر كتالوجاً وأضفه إلى متجرك. ابدأ البيع في دقائق دون إدخال المنتجات واحداً تلو الآخر."),
-                                page);
-    subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(this).name()));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    layout->addLayout(backupPageHeader(
+        page,
+        new ui::IconBadge(ui::Icon::storefront, primary, withOpacity(primary, 0.12), 48, page,
+                          ui::IconBadge::Shape::RoundedSquare),
+        t("Catalogues prêts", "Ready catalogs", "كتالوجات جاهزة"),
+        t("Choisissez un catalogue et ajoutez-le à votre magasin. Commencez à vendre en quelques "
+          "minutes, sans saisir les produits un par un.",
+          "Pick a catalog and add it to your store. Start selling in minutes, without typing "
+          "products one by one.",
+          "اختر كتالوجاً وأضفه إلى متجرك. ابدأ البيع في دقائق دون إدخال المنتجات واحداً تلو الآخر.")));
 
     auto* card = new BackupCard(QStringLiteral("readyCatalogCard"), t("Choisissez un catalogue", "Choose a catalog", "اختر كتالوجاً"),
                                   t("Chaque catalogue remplit vos rayons pour ouvrir dès aujourd’hui.",

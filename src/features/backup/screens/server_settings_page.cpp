@@ -66,23 +66,15 @@ ServerSettingsPage::ServerSettingsPage(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
-    auto* header = new QHBoxLayout;
     const QColor primary = palette().color(QPalette::Highlight);
-    header->addWidget(new ui::IconBadge(ui::Icon::dns, primary, withOpacity(primary, 0.12), 44, content,
-                                        ui::IconBadge::Shape::RoundedSquare));
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(t("Paramètres serveur", "Server Settings", "إعدادات الخادم"), content);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    auto* subtitle = new QLabel(t("Configurer ce PC comme serveur Quillmark pour les clients du réseau.",
-                                  "Configure this PC as the Quillmark database server for client devices on your network.",
-                                  "تكوين هذا الجهاز كخادم Quillmark لأجهزة العملاء على الشبكة."),
-                                content);
-    subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(this).name()));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    layout->addLayout(backupPageHeader(
+        content,
+        new ui::IconBadge(ui::Icon::dns, primary, withOpacity(primary, 0.12), 44, content,
+                          ui::IconBadge::Shape::RoundedSquare),
+        t("Paramètres serveur", "Server Settings", "إعدادات الخادم"),
+        t("Configurer ce PC comme serveur Quillmark pour les clients du réseau.",
+          "Configure this PC as the Quillmark database server for client devices on your network.",
+          "تكوين هذا الجهاز كخادم Quillmark لأجهزة العملاء على الشبكة.")));
     body_ = new QWidget(content);
     bodyLayout_ = new QVBoxLayout(body_);
     bodyLayout_->setContentsMargins(0, 0, 0, 0);

@@ -250,21 +250,11 @@ SystemBackupSettings::SystemBackupSettings(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(18);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    header->addWidget(new ui::IconBadge(ui::Icon::history, Qt::white, kIndigo, 48, content,
-                                        ui::IconBadge::Shape::RoundedSquare));
-    auto* titles = new QVBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Backup & Diagnostics"), content);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    auto* line = new QLabel(QStringLiteral("Back up and restore database data, then verify the active database connection."),
-                            content);
-    line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(this).name()));
-    titles->addWidget(title);
-    titles->addWidget(line);
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    layout->addLayout(backupPageHeader(
+        content,
+        new ui::IconBadge(ui::Icon::history, Qt::white, kIndigo, 48, content, ui::IconBadge::Shape::RoundedSquare),
+        QStringLiteral("Backup & Diagnostics"),
+        QStringLiteral("Back up and restore database data, then verify the active database connection.")));
 
     createCard_ = new BackupActionCard(QStringLiteral("Create DB Backup"), QStringLiteral("Export all database data to a .sql file"),
                                        kIndigo, false, content);

@@ -37,3 +37,22 @@ void BackupCard::setLeading(QWidget* widget)
     widget->setParent(this);
     header_->insertWidget(0, widget, 0, Qt::AlignTop);
 }
+
+QHBoxLayout* backupPageHeader(QWidget* page, QWidget* badge, const QString& title, const QString& subtitle,
+                              bool wrapSubtitle)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    badge->setParent(page);
+    header->addWidget(badge, 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    auto* heading = new QLabel(title, page);
+    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    auto* line = new QLabel(subtitle, page);
+    line->setWordWrap(wrapSubtitle);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(page).name()));
+    titles->addWidget(heading);
+    titles->addWidget(line);
+    header->addLayout(titles, 1);
+    return header;
+}

@@ -27,3 +27,8 @@ private:
     QHBoxLayout* header_ = nullptr;
     QLabel* title_ = nullptr;
 };
+
+// The heading of a backup or server page: its icon tile, then its title and
+// a muted line under it. Widgets added to the returned row go after them.
+QHBoxLayout* backupPageHeader(QWidget* page, QWidget* badge, const QString& title, const QString& subtitle,
+                              bool wrapSubtitle = true);

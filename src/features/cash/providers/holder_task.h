@@ -18,22 +18,7 @@ namespace cashtask {
 template <typename Work, typename Done, typename Failed>
 QFuture<void> run(QObject* holder, Work work, Done done, Failed failed, bool rethrow)
 {
-    using T = std::invoke_result_t<Work&>;
-    QPointer<QObject> alive(holder);
-    return quill::runOnWorker(std::move(work))
-        .then(quill::uiThread(), [alive, done = std::move(done), failed = std::move(failed), rethrow](QFuture<T> f) {
-            if (!alive) throw quill::Gone();
-            if (const std::exception_ptr failure = quill::failureOf(f)) {
-                failed(quill::failureText(failure));
-                if (rethrow) std::rethrow_exception(failure);
-                return;
-            }
-            if constexpr (std::is_void_v<T>) {
-                done();
-            } else {
-                done(f.result());
-            }
-        });
+    return quill::whenDone(quill::runOnWorker(std::move(work)), holder, std::move(done), std::move(failed), rethrow);
 }
 
 }  // namespace cashtask

@@ -33,7 +33,7 @@ void AdvancedSettingsProvider::loadSms()
 {
     senderNumber_ = StoreDetails::current().fromPhone;
     emit changed();
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(&settingswork::storeWriter(), [] { return SettingsController::smsApiKey(); }), this,
         [this](const QString& key) {
             apiKey_ = key;
@@ -46,7 +46,7 @@ void AdvancedSettingsProvider::checkPhoneData()
 {
     phoneBusy_ = true;
     emit changed();
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr, [] { return SettingsController::isPhoneDataImported(); }), this,
         [this](bool imported) {
             phoneImported_ = imported;
@@ -71,7 +71,7 @@ void AdvancedSettingsProvider::toggleEmailScheduling(bool on)
     emit changed();
     const QList<EmailRecipient> recipients = recipients_;
     const QTime time = scheduledTime_;
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(&settingswork::storeWriter(),
                           [on, recipients, time] {
                               if (on) SettingsController::enableDailyReports(recipients, time);
@@ -102,7 +102,7 @@ void AdvancedSettingsProvider::changeScheduledTime(const QTime& time)
 void AdvancedSettingsProvider::storeRecipients()
 {
     const QList<EmailRecipient> list = recipients_;
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(&settingswork::storeWriter(), [list] { SettingsController::storeRecipients(list); }), this, [] {},
         [this](const QString& error) { emit message(false, QStringLiteral("Error: ") + error); });
 }
@@ -149,7 +149,7 @@ void AdvancedSettingsProvider::sendTestReport(const QDate& day)
     testSending_ = true;
     emit changed();
     const QList<EmailRecipient> recipients = recipients_;
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr, [recipients, day] { DailyReportScheduler::sendNow(recipients, day); }), this,
         [this] {
             testSending_ = false;
@@ -167,7 +167,7 @@ void AdvancedSettingsProvider::saveSms()
 {
     const QString sender = senderNumber_;
     const QString key = apiKey_;
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(&settingswork::storeWriter(), [sender, key] { SettingsController::saveSms(sender, key); }), this,
         [this, sender] {
             senderNumber_ = sender.trimmed();
@@ -182,7 +182,7 @@ void AdvancedSettingsProvider::importPhoneData()
     if (phoneBusy_) return;
     phoneBusy_ = true;
     emit changed();
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr, [] { return SettingsController::importPhoneData(); }), this,
         [this](const PhoneImportResult& result) {
             phoneImported_ = result.alreadyImported || result.success;
@@ -202,7 +202,7 @@ void AdvancedSettingsProvider::purge(PurgeGroup group, const QString& label)
     if (purgeRunning_) return;
     purgeRunning_ = true;
     emit changed();
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr, [group] { SettingsController::purge(group); }), this,
         [this, label] {
             purgeRunning_ = false;

@@ -67,7 +67,7 @@ void AuditTrailProvider::load()
     const quint64 ticket = ++ticket_;
     loading_ = true;
     emit changed();
-    settingswork::whenDone(
+    quill::whenDone(
         AuditService::instance().loadEntries(), this,
         [this, ticket](const QList<AuditLogEntry>& entries) {
             if (ticket != ticket_) return;
@@ -154,7 +154,7 @@ void AuditTrailProvider::exportAudit(const QString& format, const FileSaver& sav
         }
     };
     if (format == QLatin1String("pdf")) {
-        settingswork::whenDone(pdf(list), this, saveBytes, [this, finish](const QString& error) {
+        quill::whenDone(pdf(list), this, saveBytes, [this, finish](const QString& error) {
             finish();
             emit exportFailed(QStringLiteral("Export failed: ") + error);
         });

@@ -27,7 +27,7 @@ void SettingsProvider::load()
     } catch (const std::exception& e) {
         qWarning().noquote() << "Error loading settings: " + QString::fromUtf8(e.what());
     }
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr, [] { return SettingsController::load(); }), this,
         [this, appSettings](const StoredSettings& stored) {
             draft_ = SettingsDraft::fromStored(stored.profile, appSettings, stored.defaultArchiveRoot, stored.logoFile,
@@ -56,7 +56,7 @@ void SettingsProvider::save()
     isSaving_ = true;
     emit changed();
     const SettingsDraft draft = draft_;
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(&settingswork::storeWriter(), [draft] { SettingsController::saveStoreProfile(draft); }),
         this,
         [this, draft] {
@@ -134,7 +134,7 @@ void SettingsProvider::storeBackgroundPath(const QString& path)
 
 void SettingsProvider::writeStoreFields(const StoreDetailsUpdate& changes)
 {
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(&settingswork::storeWriter(), [changes] { SettingsController::updateStore(changes); }), this,
         [] {},
         [this](const QString& error) {

@@ -25,20 +25,4 @@ auto run(QThreadPool* pool, F&& work)
     return quill::runOnWorker(pool, std::forward<F>(work));
 }
 
-// Hands the outcome of `future` to `ok` or `failed` (with the error's text)
-// on the UI thread, only while `owner` lives.
-template <typename T, typename Ok, typename Failed>
-void whenDone(QFuture<T> future, QObject* owner, Ok ok, Failed failed)
-{
-    future.then(quill::uiThread(), [alive = QPointer<QObject>(owner), ok, failed](QFuture<T> done) {
-        if (!alive) return;
-        if (const std::exception_ptr failure = quill::failureOf(done)) {
-            failed(quill::failureText(failure));
-            return;
-        }
-        if constexpr (std::is_void_v<T>) ok();
-        else ok(done.result());
-    });
-}
-
 }  // namespace settingswork

@@ -802,7 +802,7 @@ void AdvancedSettings::runPurge(PurgeGroup group, const QString& description, co
             provider_.purge(group, label);
             return;
         }
-        settingswork::whenDone(
+        quill::whenDone(
             settingswork::run(nullptr, [] { return SystemBackupService::createDatabaseBackup(); }), this,
             [this, group, label](const std::optional<QString>& path) {
                 if (!path) {
@@ -815,7 +815,7 @@ void AdvancedSettings::runPurge(PurgeGroup group, const QString& description, co
                 ui::MessageBar::show(this, label + QStringLiteral(" failed: ") + error, ui::MessageBar::Kind::Error);
             });
     };
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr, [group] { return SettingsController::tablesReachedBy(group); }), this, ask,
         [ask, group](const QString&) { ask(SettingsController::purgeTables(group)); });
 }
@@ -848,7 +848,7 @@ void AdvancedSettings::launchRemoteSupport()
     const QString userName = user ? user->username : QString();
     const QString anyDeskId = *id;
     struct Outcome { bool sent = false; QString error; };
-    settingswork::whenDone(
+    quill::whenDone(
         settingswork::run(nullptr,
                           [anyDeskId, storeName, userName] {
                               Outcome o;
@@ -881,7 +881,7 @@ void AdvancedSettings::clearCache()
     SharedPreferencesService& prefs = SharedPreferencesService::instance();
     for (const QString& key : prefs.preferences().allKeys())
         if (isCacheKey(key)) prefs.remove(key);
-    settingswork::whenDone(settingswork::run(nullptr, [] { StoreDetails::initialize(); }), this,
+    quill::whenDone(settingswork::run(nullptr, [] { StoreDetails::initialize(); }), this,
                            [this] {
                                ui::MessageBar::show(this, tr3(QStringLiteral("Cache vidé avec succès"), QStringLiteral("Cache cleared successfully"),
                                                               QStringLiteral("تم مسح الذاكرة المؤقتة بنجاح")));

@@ -1,7 +1,6 @@
 #include "features/transaction/providers/transaction_history_provider.h"
 
 #include "core/constants/store_details.h"
-#include "core/data/cash_register_controller.h"
 #include "core/helpers/value_helpers.h"
 #include "core/l10n/app_localizations.h"
 #include "core/utils/worker_task.h"
@@ -312,23 +311,8 @@ QFuture<qint64> TransactionHistoryProvider::processReturn(TransactionController:
     const std::optional<qint64> posId = cash_ ? cash_->posId() : std::nullopt;
     ++loading_;
     emit changed();
-    return quill::runOnWorker([request, posId] {
-               if (request.refund > 0 && !posId)
-                   throw std::logic_error("Cash register: no valid POS terminal (select a POS in Cash register or fix "
-                                          "POS activation).");
-               const qint64 id = TransactionController().storeReturn(request);
-               // The refund leaves the till once the return is stored.
-               if (request.refund > 0) {
-                   const QString description = QStringLiteral("Remboursement client - Bon #%1 - %2 %3")
-                                                   .arg(request.originalId)
-                                                   .arg(quill::textForm(request.refund), StoreDetails::current().currency);
-                   CashRegisterController().addTransaction(
-                       CashTransaction(0, QDateTime::currentDateTime(), QStringLiteral("extraction"), request.userId,
-                                       -request.refund, 0, QStringLiteral("Retour"), description),
-                       *posId);
-               }
-               return id;
-           })
+    request.posId = posId;
+    return quill::runOnWorker([request] { return TransactionController().storeReturn(request); })
         .then(quill::uiThread(), [this, alive = QPointer<QObject>(this)](QFuture<qint64> done) -> qint64 {
             const std::exception_ptr failure = quill::failureOf(done);
             if (!alive) {

@@ -296,6 +296,7 @@ TEST_F(TransactionHistoryTest, ReturnIsStoredThenTheRefundLeavesTheTillAndEarlie
     };
     for (const Refused& k : refused) {
         TransactionController::ReturnRequest r = first;
+        r.posId = till;
         r.quantities = k.quantities;
         r.refund = k.refund;
         r.now = k.at;
@@ -313,9 +314,39 @@ TEST_F(TransactionHistoryTest, ReturnIsStoredThenTheRefundLeavesTheTillAndEarlie
     TransactionController::ReturnRequest last = first;
     last.quantities = {{itemOf(original, water), 2}, {itemOf(original, soap), 2}};
     last.refund = 400;
+    last.posId = till;
     last.now = now.addDays(-3).addDays(30).addSecs(23 * 3600);
     EXPECT_GT(TransactionController().storeReturn(last), 0);
     EXPECT_DOUBLE_EQ(TransactionController().getReturnState(original).refundable, 0);
+}
+
+TEST_F(TransactionHistoryTest, AReturnWhoseRefundCannotLeaveTheTillIsNotStored)
+{
+    const qint64 original = sale(now, {{water, 5}}, 100);
+    TransactionController::ReturnRequest r;
+    r.originalId = original;
+    r.quantities = {{itemOf(original, water), 2}};
+    r.refund = 200;
+    r.userId = 1;
+    r.now = now;
+    // Without a till a refund has nowhere to come from.
+    EXPECT_THROW(TransactionController().storeReturn(r), std::logic_error);
+
+    // The till refuses the movement after the return's rows were written.
+    sql("CREATE FUNCTION refuse_cash() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION 'till offline'; END $$");
+    sql("CREATE TRIGGER refuse_cash BEFORE INSERT ON cash_register_transactions "
+        "FOR EACH ROW EXECUTE FUNCTION refuse_cash()");
+    r.posId = till;
+    EXPECT_THROW(TransactionController().storeReturn(r), std::exception);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM transactions WHERE transaction_type = 'return'").scalar().toInt(), 0);
+    EXPECT_DOUBLE_EQ(stock(water), 100 - 5);
+    EXPECT_DOUBLE_EQ(TransactionController().getReturnState(original).remaining.value(itemOf(original, water)), 5);
+
+    sql("DROP TRIGGER refuse_cash ON cash_register_transactions");
+    EXPECT_GT(TransactionController().storeReturn(r), 0);
+    EXPECT_DOUBLE_EQ(stock(water), 100 - 5 + 2);
+    EXPECT_DOUBLE_EQ(sql("SELECT SUM(amount) FROM cash_register_transactions").scalar().toDouble(), -200);
 }
 
 TEST_F(TransactionHistoryTest, AReturnOfASaleOnDebtSettlesTheDebtFirstWithWhatIsNotRefunded)
@@ -423,6 +454,7 @@ TEST_F(TransactionHistoryTest, TwoReturnsOfOneSaleAtOnceNeverTakeBackMoreThanWas
         r.refund = 400;
         r.userId = 1;
         r.now = now;
+        r.posId = till;
         try {
             TransactionController().storeReturn(r);
             ++accepted;
