@@ -56,6 +56,8 @@ public:
         bool skipDocumentProjection = false;
         bool moveStock = true;
         std::optional<DocumentLink> linkDocument;
+        // A purchase sets the weighted average cost of the products it receives.
+        bool updatePurchaseCost = true;
     };
     qint64 addTransaction(Transaction& transaction, const QList<TransactionItem>& items, const AddOptions& options);
 

@@ -105,7 +105,9 @@ qint64 TransactionController::addTransaction(Transaction& transaction, const QLi
             }
             std::sort(productIds.begin(), productIds.end());
             productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
-            if (purchase) applyPurchaseCosts(c, stored);
+            // The document form has the user confirm the new cost before it
+            // stores its purchase; a purchase that moves no stock changes none.
+            if (purchase && options.moveStock && options.updatePurchaseCost) applyPurchaseCosts(c, stored);
 
             QString changeType = QStringLiteral("sale");
             QString description = QStringLiteral("Sale transaction ID ");

@@ -314,6 +314,8 @@ QFuture<void> FacturationProvider::saveFromForm(const FormSave& save)
                     Transaction transaction = save.transaction;
                     TransactionController::AddOptions options;
                     options.moveStock = save.moveStock;
+                    // The form's average-cost dialog already set the cost.
+                    options.updatePurchaseCost = false;
                     options.linkDocument = TransactionController::DocumentLink{
                         id, transaction.amountPaid, transaction.paymentMethod,
                         documentkind::storedText(save.linkedStatus)};

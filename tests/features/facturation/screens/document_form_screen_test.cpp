@@ -46,6 +46,8 @@ public:
 
     void SetUp() override
     {
+        // The texts below are the English ones, whatever an earlier screen test chose.
+        AppLocalizations::setActive("en");
         // A load of an earlier screen may still read these tables; the
         // server then picks one side of the wait, possibly this one.
         for (int attempt = 0;; ++attempt) {
