@@ -138,12 +138,14 @@ TEST_F(ClientTest, SyncChangesReloadOnlyForClients)
     ClientProvider provider;
     settle(provider.loadClients());
     insertClient("Farid");
+    // A fast worker may have delivered before the call returns, so what
+    // counts is whether the new row came in.
     provider.handleTableChange("fournisseurs");
     EXPECT_FALSE(provider.isLoading());
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(provider.clients().size(), 0);
     provider.handleTableChange("clients");
-    EXPECT_TRUE(provider.isLoading());
-    EXPECT_TRUE(waitFor([&] { return !provider.isLoading(); }, 10000));
-    EXPECT_EQ(provider.clients().size(), 1);
+    EXPECT_TRUE(waitFor([&] { return !provider.isLoading() && provider.clients().size() == 1; }, 10000));
 }
 
 namespace {

@@ -77,3 +77,36 @@ void FournisseurProvider::handleTableChange(const QString& table, int)
 {
     if (table == QLatin1String("fournisseurs")) loadFournisseurs();
 }
+
+QFuture<FournisseurProvider::Details> FournisseurProvider::loadDetails(qint64 id) const
+{
+    return quill::runOnWorker([id] {
+        Details details;
+        FournisseurController controller;
+        details.fournisseur = controller.getFournisseurById(id);
+        if (details.fournisseur) {
+            details.ledger = controller.getLedger(id);
+            details.statistics = controller.getStatistics(id);
+        }
+        return details;
+    });
+}
+
+QFuture<qint64> FournisseurProvider::recordPayment(qint64 fournisseurId, double amount, const QString& paymentMethod,
+                                                   const std::optional<QString>& note,
+                                                   const std::optional<QString>& checkNumber,
+                                                   const std::optional<QString>& bankReference,
+                                                   std::optional<qint64> userId) const
+{
+    return quill::runOnWorker([=] {
+        return FournisseurController().recordPayment(fournisseurId, amount, paymentMethod, note, checkNumber,
+                                                     bankReference, userId);
+    });
+}
+
+QFuture<qint64> FournisseurProvider::adjustBalance(qint64 fournisseurId, const QString& reason, double adjustment,
+                                                   std::optional<qint64> userId) const
+{
+    return quill::runOnWorker(
+        [=] { return FournisseurController().adjustBalance(fournisseurId, reason, adjustment, userId); });
+}

@@ -36,6 +36,23 @@ public:
     QFuture<void> updateFournisseur(const Fournisseur& fournisseur);
     QFuture<void> deleteFournisseur(qint64 id);
 
+    // One supplier's page: the record (none when it is gone), its account
+    // statement and its figures, read together on a worker.
+    struct Details
+    {
+        std::optional<Fournisseur> fournisseur;
+        QList<SupplierLedgerEntry> ledger;
+        QVariantMap statistics;
+    };
+    QFuture<Details> loadDetails(qint64 id) const;
+    // The supplier dialogs' writes; each answers the new ledger row's id and
+    // fails with the store's own reason.
+    QFuture<qint64> recordPayment(qint64 fournisseurId, double amount, const QString& paymentMethod,
+                                  const std::optional<QString>& note, const std::optional<QString>& checkNumber,
+                                  const std::optional<QString>& bankReference, std::optional<qint64> userId) const;
+    QFuture<qint64> adjustBalance(qint64 fournisseurId, const QString& reason, double adjustment,
+                                  std::optional<qint64> userId) const;
+
     std::optional<Fournisseur> fournisseurInList(qint64 id) const;
     static QString failedOperationText() { return QStringLiteral("Failed to complete operation"); }
 

@@ -353,16 +353,8 @@ void FournisseurDetailsScreen::reload()
 {
     const quint64 ticket = ++ticket_;
     const qint64 id = id_;
-    quill::runOnWorker([id] {
-        Snapshot s;
-        FournisseurController controller;
-        s.fournisseur = controller.getFournisseurById(id);
-        if (s.fournisseur) {
-            s.ledger = controller.getLedger(id);
-            s.statistics = controller.getStatistics(id);
-        }
-        return s;
-    }).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<Snapshot> f) {
+    AppProviders::instance().fournisseurProvider().loadDetails(id)
+        .then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](QFuture<Snapshot> f) {
         if (!alive || ticket != ticket_) return;
         if (const std::exception_ptr failure = quill::failureOf(f)) {
             ui::MessageBar::show(this, QStringLiteral("Error loading transactions: ") + quill::failureText(failure), ui::MessageBar::Kind::Error);
@@ -519,7 +511,7 @@ void FournisseurDetailsScreen::showPaymentDialog()
         const QString key = method->currentData().toString();
         const std::optional<QString> n = textOrNone(d.text->toPlainText()), c = textOrNone(check->text()), b = textOrNone(bank->text());
         const std::optional<qint64> userId = currentUserId();
-        store(d.dialog, quill::runOnWorker([=] { return FournisseurController().recordPayment(id, value, key, n, c, b, userId); }),
+        store(d.dialog, AppProviders::instance().fournisseurProvider().recordPayment(id, value, key, n, c, b, userId),
               AppLocalizations::of().paymentRecorded());
     });
     d.dialog->open();
@@ -543,7 +535,7 @@ void FournisseurDetailsScreen::showBalanceAdjustment()
         if (!ok || value == 0) return;
         const qint64 id = id_;
         const std::optional<qint64> userId = currentUserId();
-        store(d.dialog, quill::runOnWorker([=] { return FournisseurController().adjustBalance(id, why, value, userId); }),
+        store(d.dialog, AppProviders::instance().fournisseurProvider().adjustBalance(id, why, value, userId),
               t3("Solde Ajusté avec Succès", "Balance Adjusted Successfully", "تم تعديل الرصيد بنجاح"));
     });
     d.dialog->open();

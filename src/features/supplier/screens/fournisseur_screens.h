@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/supplier_controller.h"
+#include "features/supplier/providers/fournisseur_provider.h"
 #include "core/models/supplier.h"
 #include "features/client/widgets/party_ui.h"
 
@@ -20,7 +20,6 @@ class QStandardItemModel;
 class QTabBar;
 class QTableView;
 class QVBoxLayout;
-class FournisseurProvider;
 
 // The supplier list's search and tabs over a FournisseurListModel.
 class FournisseurFilterProxy : public QSortFilterProxyModel
@@ -87,12 +86,7 @@ signals:
     void closed();
 
 private:
-    struct Snapshot
-    {
-        std::optional<Fournisseur> fournisseur;
-        QList<SupplierLedgerEntry> ledger;
-        QVariantMap statistics;
-    };
+    using Snapshot = FournisseurProvider::Details;
     void apply(const Snapshot& snapshot);
     void confirmDelete();
     // Runs the dialog's write; once stored the dialog closes and the page
