@@ -994,33 +994,23 @@ void DocumentDetailScreen::runStatusChange(DocumentStatus target, bool force)
         return;
     }
     const DocumentBase d = *current;
-    DocumentActionDialog::Inputs in;
     const QString targetLabel = doccolors::statusLabel(target);
+    DocumentActionDialog::Inputs in = paymentSnapshot(d, targetLabel);
     in.title = tr3("Changer le statut vers ", "Change status to ", "تغيير الحالة إلى ") + targetLabel;
     in.confirmLabel = tr3("Appliquer le statut", "Apply status", "تطبيق الحالة");
-    in.currency = currency_;
-    in.currentPaid = d.totalPaid;
-    in.total = d.totalTtc();
-    in.initialPaymentMethod = d.paymentMethod.value_or(QStringLiteral("cash"));
     in.showPaymentFields = target == DocumentStatus::paid || target == DocumentStatus::partiallyPaid ||
                            target == DocumentStatus::overdue;
-    in.targetLabel = targetLabel;
-    in.paymentMethods = DocumentActionDialog::standardPaymentMethods();
     in.explanation = force ? tr3("Le mode correction admin est actif. Cela peut reculer le document.",
                                  "Admin correction mode is active. This can move the document backward.",
                                  "وضع تصحيح المسؤول نشط. يمكن أن يُرجع المستند إلى حالة سابقة.")
                            : tr3("Les montants de paiement mettront à jour le solde du document et toute transaction liée.",
                                  "Payment values will update the document balance and any linked transaction.",
                                  "قيم الدفع تحدّث رصيد المستند وأي معاملة مرتبطة.");
-    auto* dialog = new DocumentActionDialog(in, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog, d, target, force, targetLabel] {
+    openActionDialog(in, [this, d, target, force, targetLabel](const DocumentActionResult& r) {
         if (!d.id) return;
-        const DocumentActionResult r = dialog->result();
         report(provider_.transitionStatusWithPayment(*d.id, target, r.totalPaid, r.paymentMethod, r.comments, force),
                tr3("Statut changé : %1", "Status changed: %1", "تم تغيير الحالة: %1").arg(targetLabel));
     });
-    dialog->open();
 }
 
 void DocumentDetailScreen::runKindChange(DocumentType target, bool force)
@@ -1035,34 +1025,24 @@ void DocumentDetailScreen::runKindChange(DocumentType target, bool force)
     }
     const DocumentBase d = *current;
     const QString targetLabel = doccolors::typeLabel(target);
-    DocumentActionDialog::Inputs in;
+    DocumentActionDialog::Inputs in = paymentSnapshot(d, targetLabel);
     in.title = force ? tr3("Corriger le type de document", "Correct document type", "تصحيح نوع المستند")
                      : tr3("Convertir", "Convert", "تحويل");
     in.confirmLabel = force ? tr3("Appliquer le type", "Apply type", "تطبيق النوع") : tr3("Convertir", "Convert", "تحويل");
-    in.currency = currency_;
-    in.currentPaid = d.totalPaid;
-    in.total = d.totalTtc();
-    in.initialPaymentMethod = d.paymentMethod.value_or(QStringLiteral("cash"));
     in.showPaymentFields = target == DocumentType::salesInvoice || target == DocumentType::purchaseInvoice ||
                            target == DocumentType::creditNote;
-    in.targetLabel = targetLabel;
-    in.paymentMethods = DocumentActionDialog::standardPaymentMethods();
     in.explanation = force ? tr3("Le mode correction admin met à jour le type du document actuel.",
                                  "Admin correction mode updates the current document type in place.",
                                  "وضع تصحيح المسؤول يحدّث نوع المستند الحالي مباشرة.")
                            : tr3("Un nouveau document converti sera créé avec l'instantané de paiement ci-dessous.",
                                  "A new converted document will be created with the payment snapshot below.",
                                  "سيُنشأ مستند محوّل جديد بلقطة الدفع أدناه.");
-    auto* dialog = new DocumentActionDialog(in, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog, d, target, force, targetLabel] {
+    openActionDialog(in, [this, d, target, force, targetLabel](const DocumentActionResult& r) {
         if (!d.id) return;
-        const DocumentActionResult r = dialog->result();
         report(provider_.convertDocumentWithPayment(*d.id, target, r.totalPaid, r.paymentMethod, r.comments, force),
                force ? tr3("Type corrigé : %1", "Type corrected: %1", "تم تصحيح النوع: %1").arg(targetLabel)
                      : tr3("Document converti : %1", "Document converted: %1", "تم تحويل المستند: %1").arg(targetLabel));
     });
-    dialog->open();
 }
 
 void DocumentDetailScreen::chooseConversion(DocumentType target)
@@ -1111,4 +1091,25 @@ void DocumentDetailScreen::openForm(const DocumentBase& document, std::function<
         watch->deleteLater();
         whenClosed();
     });
+}
+
+DocumentActionDialog::Inputs DocumentDetailScreen::paymentSnapshot(const DocumentBase& d, const QString& targetLabel) const
+{
+    DocumentActionDialog::Inputs in;
+    in.currency = currency_;
+    in.currentPaid = d.totalPaid;
+    in.total = d.totalTtc();
+    in.initialPaymentMethod = d.paymentMethod.value_or(QStringLiteral("cash"));
+    in.targetLabel = targetLabel;
+    in.paymentMethods = DocumentActionDialog::standardPaymentMethods();
+    return in;
+}
+
+void DocumentDetailScreen::openActionDialog(const DocumentActionDialog::Inputs& in,
+                                            std::function<void(const DocumentActionResult&)> accepted)
+{
+    auto* dialog = new DocumentActionDialog(in, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [dialog, accepted = std::move(accepted)] { accepted(dialog->result()); });
+    dialog->open();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/document.h"
+#include "features/facturation/dialogs/document_action_dialog.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -60,6 +61,10 @@ public:
     void openEditWithoutConverting();
     void runStatusChange(DocumentStatus target, bool force);
     void runKindChange(DocumentType target, bool force);
+    // The action dialog's payment side as the document stands now.
+    DocumentActionDialog::Inputs paymentSnapshot(const DocumentBase& d, const QString& targetLabel) const;
+    void openActionDialog(const DocumentActionDialog::Inputs& in,
+                          std::function<void(const DocumentActionResult&)> accepted);
     void chooseConversion(DocumentType target);
     void postComment();
 
