@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <stdexcept>
 
 QString DatabaseTest::name_;
 
@@ -98,4 +101,25 @@ QString DatabaseTest::databaseName()
 std::shared_ptr<PgConnection> DatabaseTest::connection()
 {
     return DatabaseHelper::getConnection();
+}
+
+TableHold::TableHold(PgConnection& connection, const QString& table) : connection_(connection)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch()) throw std::invalid_argument("not a table name");
+    connection_.execute(QStringLiteral("BEGIN"));
+    connection_.execute(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+    held_ = true;
+}
+
+TableHold::~TableHold()
+{
+    release();
+}
+
+void TableHold::release()
+{
+    if (!held_) return;
+    held_ = false;
+    connection_.execute(QStringLiteral("COMMIT"));
 }

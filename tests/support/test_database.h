@@ -38,3 +38,18 @@ protected:
 private:
     static QString name_;
 };
+
+// Holds a table against every other session until released: a read or
+// write started meanwhile on a worker waits, so a test can see it still
+// running however fast the machine is.
+class TableHold
+{
+public:
+    TableHold(PgConnection& connection, const QString& table);
+    ~TableHold();
+    void release();
+
+private:
+    PgConnection& connection_;
+    bool held_ = false;
+};

@@ -297,8 +297,10 @@ TEST_F(PasswordResetTest, TheStateHolderWaitsForTheMailOffTheCallingThread)
     struct Outcome { bool sent; QThread* thread; };
     auto wait = [&](const QString& email) {
         std::optional<Outcome> outcome;
+        TableHold hold(*connection(), "utilisateurs");
         users.requestPasswordReset(email, [&](bool sent) { outcome = Outcome{sent, QThread::currentThread()}; });
         EXPECT_TRUE(users.isLoading()) << "the call returns before the answer";
+        hold.release();
         waitFor([&] { return outcome.has_value(); }, 10000);
         return outcome;
     };

@@ -102,10 +102,12 @@ TEST_F(UserProviderTest, LoginPutsTheUsersRightsInForceBeforeTheUserIsShown)
 
 TEST_F(UserProviderTest, LoginAnswersLaterAndTheLastOneAskedWins)
 {
+    TableHold hold(*connection(), "utilisateurs");
     QFuture<bool> older = provider.loginAsync("lina", "lina-pw");
     QFuture<bool> newer = provider.loginAsync("admin", "admin-pw");
     EXPECT_TRUE(provider.isLoading());
     EXPECT_FALSE(provider.currentUser().has_value()) << "applied before the answer";
+    hold.release();
     ASSERT_TRUE(waitFor([&] { return older.isFinished() && newer.isFinished(); }, 4000));
     EXPECT_FALSE(older.result());
     EXPECT_TRUE(newer.result());
@@ -176,9 +178,11 @@ TEST_F(UserProviderTest, AccountChangesReachTheListAndTheCurrentUser)
     ASSERT_GE(before, 2);
 
     // The write answers later; its future ends once the list read after it is in.
+    TableHold hold(*connection(), "utilisateurs");
     QFuture<void> created = provider.createUser("samir", "samir@example.com", "pw", "manager", std::nullopt, 800);
     EXPECT_TRUE(provider.isLoading());
     EXPECT_EQ(provider.users().size(), before) << "applied before the answer";
+    hold.release();
     await(created);
     EXPECT_EQ(provider.users().size(), before + 1);
     EXPECT_FALSE(provider.isLoading());

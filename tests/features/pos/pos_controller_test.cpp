@@ -183,8 +183,10 @@ TEST_F(PosControllerTest, DeviceActiveStateFollowsTheAdministratorsSwitch)
     PosProvider provider;
     // The terminals are read on a worker; the answer arrives on this thread.
     auto check = [&](const QString& environment, const QString& hardware) {
+        TableHold hold(*c, "pos_terminals");
         QFuture<bool> answer = provider.checkDeviceActive(environment, hardware);
         EXPECT_TRUE(provider.isLoading());
+        hold.release();
         EXPECT_TRUE(waitFor([&] { return answer.isFinished(); }, 4000));
         EXPECT_FALSE(provider.isLoading());
         return answer.result();

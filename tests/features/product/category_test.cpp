@@ -59,9 +59,11 @@ TEST_F(CategoryTest, ProviderKeepsFailuresAndReloadsOnChanges)
     auto await = [](QFuture<void> future) { return waitFor([&] { return future.isFinished(); }, 10000); };
 
     // Writes run on a worker: the call returns before the list changes.
+    TableHold hold(*connection(), "categories");
     QFuture<void> added = provider.addCategory({0, "Boissons", "", std::nullopt, true});
     EXPECT_TRUE(provider.isLoading());
     EXPECT_TRUE(provider.categories().isEmpty());
+    hold.release();
     ASSERT_TRUE(await(added));
     ASSERT_TRUE(await(provider.addCategory({0, "Ancien", "", std::nullopt, false})));
     EXPECT_EQ(provider.categories().size(), 1) << "writes leave the active categories";

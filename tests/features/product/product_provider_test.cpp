@@ -107,8 +107,10 @@ TEST_F(ProductProviderTest, GetStockCountsInTheLevelAndTransfersMoveCumulativePi
     const qint64 id = add(makeProduct("Jus", "J1", 0, {6, 4}));
     await(provider.loadDZDProducts(mainDepot, 1000));
     ASSERT_EQ(provider.products().size(), 1);
+    TableHold hold(*connection(), "products");
     QFuture<void> set = provider.setDepotStock(depots.get(), id, mainDepot, 3, 2);
     EXPECT_TRUE(provider.isLoading()) << "held while the write runs";
+    hold.release();
     await(set);
     EXPECT_FALSE(provider.isLoading());
     EXPECT_EQ(depotStock(id, mainDepot), 72);
@@ -179,9 +181,11 @@ TEST_F(ProductProviderTest, TheLoadAskedForLastWinsAndFavouritesRollBack)
     add(makeProduct("Deux", "D1", 1), otherDepot);
     // The first load is still running when the second is asked for: the
     // second decides the list, whichever finishes first.
+    TableHold hold(*connection(), "products");
     QFuture<void> first = provider.loadProducts(depots.get(), true);
     QFuture<void> second = provider.loadProducts(depots.get(), false);
     EXPECT_TRUE(provider.isLoading());
+    hold.release();
     await(second);
     await(first);
     EXPECT_FALSE(provider.allDepots());

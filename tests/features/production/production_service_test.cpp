@@ -190,9 +190,11 @@ TEST_F(ProductionTest, OverlappingLoadsApplyTheLastOneAskedFor)
 {
     const qint64 other = insertDepot("Annexe");
     setStock(flour, 7);
+    TableHold hold(*connection(), "products");
     const QFuture<void> first = provider.load(other);
     const QFuture<void> second = provider.load(depot);
     EXPECT_TRUE(provider.isLoading());
+    hold.release();
     settle(first);
     settle(second);
     EXPECT_FALSE(provider.isLoading());
