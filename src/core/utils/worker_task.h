@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <exception>
@@ -33,43 +35,57 @@ public:
 // QtConcurrent alone would hand it on wrapped in a QUnhandledException.
 // With a pool, on that pool (a pool of one thread runs its work in the
 // order asked).
+//
+// Asked for on the UI thread, the future finishes on the UI thread, on its
+// next turn of the event loop after the work is done. Continuations are
+// attached there too, and Qt 6.4 can run a continuation twice when it is
+// attached on one thread while the future finishes on another (the second
+// run crashes). So never block the UI thread on such a future: wait by
+// running the event loop, or chain a continuation. Asked for on any other
+// thread, the future finishes on the worker and may be waited on.
 template <typename F>
 auto runOnWorker(QThreadPool* pool, F&& work)
 {
     using T = std::invoke_result_t<std::decay_t<F>&>;
     if (!pool) pool = QThreadPool::globalInstance();
-    if constexpr (std::is_void_v<T>) {
-        return QtConcurrent::run(pool, [work = std::forward<F>(work)]() mutable -> std::exception_ptr {
-                   try {
-                       work();
-                       return nullptr;
-                   } catch (...) {
-                       return std::current_exception();
-                   }
-               })
-            .then([](std::exception_ptr failure) {
-                if (failure) std::rethrow_exception(failure);
-            });
-    } else {
-        struct Outcome
-        {
-            std::optional<T> value;
-            std::exception_ptr failure;
+    struct Outcome
+    {
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+        std::exception_ptr failure;
+    };
+    // A bare interface, not a QPromise: a continuation that takes the result
+    // leaves the state empty, and a QPromise dropped after that would run
+    // the continuation once more.
+    auto promise = std::make_shared<QFutureInterface<T>>();
+    promise->reportStarted();
+    QFuture<T> future = promise->future();
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool finishOnUi = app && QThread::currentThread() == app->thread();
+    auto task = std::make_shared<std::decay_t<F>>(std::forward<F>(work));
+    pool->start([promise, task, finishOnUi] {
+        auto outcome = std::make_shared<Outcome>();
+        try {
+            if constexpr (std::is_void_v<T>) {
+                (*task)();
+            } else {
+                outcome->value.emplace((*task)());
+            }
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        auto settle = [promise, outcome] {
+            if (outcome->failure) {
+                promise->reportException(outcome->failure);
+            } else if constexpr (!std::is_void_v<T>) {
+                promise->reportAndMoveResult(std::move(*outcome->value));
+            }
+            promise->reportFinished();
         };
-        return QtConcurrent::run(pool, [work = std::forward<F>(work)]() mutable {
-                   Outcome outcome;
-                   try {
-                       outcome.value.emplace(work());
-                   } catch (...) {
-                       outcome.failure = std::current_exception();
-                   }
-                   return outcome;
-               })
-            .then([](Outcome outcome) -> T {
-                if (outcome.failure) std::rethrow_exception(outcome.failure);
-                return std::move(*outcome.value);
-            });
-    }
+        QCoreApplication* ui = finishOnUi ? QCoreApplication::instance() : nullptr;
+        if (ui) QMetaObject::invokeMethod(ui, std::move(settle), Qt::QueuedConnection);
+        else settle();
+    });
+    return future;
 }
 
 template <typename F>
@@ -106,24 +122,41 @@ inline QString failureText(const std::exception_ptr& failure)
 // `ok(value)` (or `ok()`) when it worked, `failed(text)` when it threw. The
 // returned future fails with Gone when the owner went first and, with
 // `rethrow`, with the work's own exception (a write hands its failure on to
-// the screen); otherwise it succeeds once the outcome was handed over.
+// the screen); otherwise it succeeds once the outcome was handed over. A
+// future cancelled without a failure cancels the returned one and calls
+// neither. Called on the UI thread; `future` may finish on any thread (a
+// watcher hears of it, where a continuation could be run twice).
 template <typename T, typename Ok, typename Failed>
 QFuture<void> whenDone(QFuture<T> future, QObject* owner, Ok ok, Failed failed, bool rethrow = false)
 {
-    return future.then(uiThread(), [alive = QPointer<QObject>(owner), ok = std::move(ok), failed = std::move(failed),
-                                    rethrow](QFuture<T> done) {
-        if (!alive) throw Gone();
-        if (const std::exception_ptr failure = failureOf(done)) {
-            failed(failureText(failure));
-            if (rethrow) std::rethrow_exception(failure);
-            return;
-        }
-        if constexpr (std::is_void_v<T>) {
-            ok();
-        } else {
-            ok(done.result());
-        }
-    });
+    auto handed = std::make_shared<QFutureInterface<void>>();
+    handed->reportStarted();
+    QFuture<void> result = handed->future();
+    auto* watcher = new QFutureWatcher<T>(uiThread());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, handed, alive = QPointer<QObject>(owner), ok = std::move(ok),
+                      failed = std::move(failed), rethrow]() mutable {
+                         watcher->deleteLater();
+                         const QFuture<T> done = watcher->future();
+                         try {
+                             if (!alive) throw Gone();
+                             if (const std::exception_ptr failure = failureOf(done)) {
+                                 failed(failureText(failure));
+                                 if (rethrow) std::rethrow_exception(failure);
+                             } else if (done.isCanceled()) {
+                                 handed->reportCanceled();
+                             } else if constexpr (std::is_void_v<T>) {
+                                 ok();
+                             } else {
+                                 ok(done.result());
+                             }
+                         } catch (...) {
+                             handed->reportException(std::current_exception());
+                         }
+                         handed->reportFinished();
+                     });
+    watcher->setFuture(future);
+    return result;
 }
 
 }  // namespace quill

@@ -157,7 +157,7 @@ void DepotProvider::applyDepots(quint64 ticket, DepotsAnswer answer)
 QFuture<void> DepotProvider::loadDepotsAsync()
 {
     const quint64 ticket = beginDepotsLoad();
-    return QtConcurrent::run(&DepotProvider::fetchDepots).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](DepotsAnswer answer) {
+    return quill::runOnWorker(&DepotProvider::fetchDepots).then(quill::uiThread(), [this, alive = QPointer<QObject>(this), ticket](DepotsAnswer answer) {
             if (!alive) throw quill::Gone();
         applyDepots(ticket, std::move(answer));
     });
@@ -177,7 +177,7 @@ QFuture<void> DepotProvider::loadOverviews()
         std::optional<QString> error;
     };
     const quint64 ticket = ++overviewsTicket_;
-    return QtConcurrent::run([] {
+    return quill::runOnWorker([] {
                Answer answer;
                try {
                    answer.overviews = DepotController().getDepotOverviews();

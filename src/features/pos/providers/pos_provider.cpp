@@ -27,7 +27,7 @@ QFuture<bool> PosProvider::reload(const QString& searchQuery)
     isLoading_ = true;
     error_.reset();
     emit changed();
-    return QtConcurrent::run([searchQuery] {
+    return quill::runOnWorker([searchQuery] {
                Load load;
                try {
                    load.terminals = PosController().getAllPosTerminals(searchQuery);
@@ -88,7 +88,7 @@ bool PosProvider::deviceActiveState(const QList<PosTerminal>& terminals, const Q
 
 QFuture<void> PosProvider::recordLogin(qint64 terminalId, qint64 userId)
 {
-    return QtConcurrent::run([terminalId, userId] {
+    return quill::runOnWorker([terminalId, userId] {
         try {
             PosController().recordLogin(terminalId, userId);
         } catch (const std::exception& error) {

@@ -111,7 +111,7 @@ ProductImageCache::State ProductImageCache::request(const QString& path, int wid
 
 void ProductImageCache::decode(const QString& key, const QString& path, int width, QByteArray data, bool fromFile)
 {
-    QtConcurrent::run(pool_, [path, width, data = std::move(data), fromFile]() mutable {
+    quill::runOnWorker(pool_, [path, width, data = std::move(data), fromFile]() mutable {
         if (fromFile) {
             QImageReader reader(path);
             reader.setAutoTransform(true);

@@ -21,7 +21,7 @@ QFuture<void> CategoryProvider::run(std::function<void()> work, bool withNonActi
     ++running_;
     error_.reset();
     emit changed();
-    return QtConcurrent::run([work = std::move(work), withNonActive] {
+    return quill::runOnWorker([work = std::move(work), withNonActive] {
                Answer answer;
                try {
                    if (work) work();

@@ -207,7 +207,7 @@ QFuture<std::optional<Product>> ProductProvider::getProductByBarcode(const Depot
 
 QFuture<qsizetype> ProductProvider::countDailyPriceUpdateProducts(const DepotScope& scope)
 {
-    return QtConcurrent::run([scope]() -> qsizetype {
+    return quill::runOnWorker([scope]() -> qsizetype {
         try {
             return ProductController().getAllProducts(scope, true).size();
         } catch (const std::exception& failure) {
@@ -220,7 +220,7 @@ QFuture<qsizetype> ProductProvider::countDailyPriceUpdateProducts(const DepotSco
 QFuture<QList<Product>> ProductProvider::getDailyPriceUpdateProducts(const DepotProvider* context)
 {
     const DepotScope scope = scopeOf(context);
-    return QtConcurrent::run([scope]() -> QList<Product> {
+    return quill::runOnWorker([scope]() -> QList<Product> {
         try {
             return ProductController().getAllProducts(scope, true);
         } catch (const std::exception& failure) {

@@ -43,7 +43,7 @@ QFuture<void> ProductionProvider::load(qint64 depotId)
     ++loadsRunning_;
     emit changed();
     // The worker's own connection: the reads never wait on the UI thread's session.
-    return QtConcurrent::run([depotId] {
+    return quill::runOnWorker([depotId] {
                Snapshot s;
                try {
                    ProductionService service;
@@ -102,7 +102,7 @@ QFuture<std::optional<QString>> ProductionProvider::runAction(std::function<qint
         qint64 value = 0;
         std::optional<QString> failure;
     };
-    QtConcurrent::run([work = std::move(work)] {
+    quill::runOnWorker([work = std::move(work)] {
         Outcome outcome;
         try {
             ProductionService service;

@@ -250,7 +250,11 @@ TEST_F(DepotScreensTest, TheScreensSpeakFrenchAndArabic)
         screen.resize(1280, 820);
         screen.show();
         await(AppProviders::instance().depotProvider().loadDepotsAsync());
-        ASSERT_TRUE(waitFor([&] { return !screen.findChildren<QFrame*>("depotCard").isEmpty(); }));
+        // The newest load is the one shown; an older answer may still be in.
+        ASSERT_TRUE(waitFor([&] {
+            return !screen.findChildren<QFrame*>("depotCard").isEmpty() && depotNamed("Dépôt %2")
+                   && !AppProviders::instance().depotProvider().isLoading();
+        }));
         waitFor([] { return false; }, 300);
         screen.grab().save(QString("/tmp/quill-depots-%1.png").arg(language));
         screen.openDetails(*depotNamed("Dépôt %2"));

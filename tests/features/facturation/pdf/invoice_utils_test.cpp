@@ -167,7 +167,8 @@ TEST_F(InvoiceMailTest, SendsTheInvoiceWithEscapedNamesAndReportsRefusals)
     const QList<TransactionItem> items{item(product, 3, 100)};
 
     server.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{201, "{}"}; });
-    invoicing::shareWithEmailAsync(t, items, "ali@example.dz", "Ali <b>&</b> Fils", "fr").waitForFinished();
+    QFuture<void> mailed = invoicing::shareWithEmailAsync(t, items, "ali@example.dz", "Ali <b>&</b> Fils", "fr");
+    ASSERT_TRUE(waitFor([&] { return mailed.isFinished(); }, 10000));
     ASSERT_EQ(server.requests().size(), 1);
     const LocalHttpServer::Request request = server.requests().first();
     EXPECT_EQ(request.path, "/v3.1/send");
@@ -195,7 +196,9 @@ TEST_F(InvoiceMailTest, SendsTheInvoiceWithEscapedNamesAndReportsRefusals)
 
     server.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::Response{400, "bad sender"}; });
     try {
-        invoicing::shareWithEmailAsync(t, items, "ali@example.dz", "Ali", "fr").waitForFinished();
+        QFuture<void> refused = invoicing::shareWithEmailAsync(t, items, "ali@example.dz", "Ali", "fr");
+        EXPECT_TRUE(waitFor([&] { return refused.isFinished(); }, 10000));
+        refused.waitForFinished();
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Mailjet API error: 400 - bad sender");

@@ -79,6 +79,13 @@ TEST_F(ProductListPagingTest, TheFirstRowsComeFirstAndTheWholeListJoinsThem)
         {"warehouse list", [&](ProductProvider& p) { return p.loadDZDProducts(depot, 100000); },
          [&] { return DepotProductsReader::read(depot, 100000, false); }},
     };
+    // Every worker that takes part opens its connection first: a first-rows
+    // read that opened one of its own could lose to the whole list on a
+    // loaded machine.
+    for (const Load& load : loads) {
+        ProductProvider warm;
+        await(load.start(warm), 30000);
+    }
     for (const Load& load : loads) {
         SCOPED_TRACE(load.what);
         ProductProvider provider;
