@@ -517,9 +517,12 @@ void AchatVenteDashboardScreen::showEvent(QShowEvent* event)
     started_ = true;
     // The body fades in once; the effect goes when it is done, so that the
     // table and the chart paint directly again.
-    auto* effect = new QGraphicsOpacityEffect(scroll_);
+    // (On the scrolled body, so that it fades over the viewport's own
+    // background.)
+    QWidget* body = scroll_->widget();
+    auto* effect = new QGraphicsOpacityEffect(body);
     effect->setOpacity(0);
-    scroll_->setGraphicsEffect(effect);
+    body->setGraphicsEffect(effect);
     fade_ = new QPropertyAnimation(effect, "opacity", this);
     fade_->setDuration(1000);
     fade_->setStartValue(0.0);
@@ -527,7 +530,7 @@ void AchatVenteDashboardScreen::showEvent(QShowEvent* event)
     fade_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(fade_, &QPropertyAnimation::finished, this, [this] {
         fade_ = nullptr;
-        scroll_->setGraphicsEffect(nullptr);
+        scroll_->widget()->setGraphicsEffect(nullptr);
     });
     fade_->start(QAbstractAnimation::DeleteWhenStopped);
     if (width() >= 900) {

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
@@ -279,6 +280,7 @@ TEST_F(EntryScreenTest, TheDashboardCountsSalesAsRevenueAndItsDeleteRestoresTheT
         AchatVenteProvider& provider = AppProviders::instance().achatVenteProvider();
         ASSERT_TRUE(waitFor([&] { return provider.transactions().size() == 3 && !provider.isLoading(); }, 10000));
         ASSERT_TRUE(waitFor([] { return !AppProviders::instance().achatVenteProvider().fournisseurs().isEmpty(); }, 10000));
+        waitFor([&] { return !dashboard.isFadingIn(); }, 5000);
         shot(dashboard, QString("dashboard_%1.png").arg(language));
         if (QString(language) != "en") continue;
 
@@ -638,7 +640,7 @@ TEST_F(EntryScreenTest, TheDashboardShimmersWhileItLoadsThenFadesIn)
     EXPECT_TRUE(dashboard.findChild<QWidget*>("dashboardBody")->isVisible());
     // The fade plays once, for a second.
     ASSERT_TRUE(waitFor([&] { return !dashboard.isFadingIn(); }, 10000));
-    EXPECT_EQ(dashboard.findChild<QWidget*>("dashboardBody")->graphicsEffect(), nullptr);
+    EXPECT_EQ(dashboard.findChild<QScrollArea*>("dashboardBody")->widget()->graphicsEffect(), nullptr);
 }
 
 TEST_F(EntryScreenTest, TheDateRangeIsPickedOnOneCalendarAndEndsAtTheNextMidnight)
