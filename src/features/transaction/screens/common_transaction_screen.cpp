@@ -112,7 +112,9 @@ CommonTransactionScreen::CommonTransactionScreen(TransactionType type, const QSt
     qApp->installEventFilter(scanner_);
     qApp->installEventFilter(this);
     connect(scanner_, &PosBarcodeScanner::scanned, this, [this](const QString& code) {
-        if (isVisible() && isActiveWindow()) handleBarcode(code);
+        // The cart sheet is part of the page: a scan while it is open still
+        // goes to the current window.
+        if (isVisible() && (isActiveWindow() || (cartSheet_ && cartSheet_->isActiveWindow()))) handleBarcode(code);
     });
 
     connect(&providers.productProvider(), &ProductProvider::changed, this, &CommonTransactionScreen::refreshProducts);
@@ -1194,42 +1196,42 @@ void CommonTransactionScreen::runCheckout(int window, bool print, bool debt)
             })
             .unwrap()
             .then(quill::uiThread(), [self, window, print, debt, r](QFuture<Transaction> done) {
-            if (!self) return;
-            self->checkoutRunning_ = false;
-            self->refreshButtons();
-            if (const std::exception_ptr failure = quill::failureOf(done)) {
-                const QString text = quill::failureText(failure);
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const CheckoutRefused&) {
-                    self->message(text, 3);
+                if (!self) return;
+                self->checkoutRunning_ = false;
+                self->refreshButtons();
+                if (const std::exception_ptr failure = quill::failureOf(done)) {
+                    const QString text = quill::failureText(failure);
+                    try {
+                        std::rethrow_exception(failure);
+                    } catch (const CheckoutRefused&) {
+                        self->message(text, 3);
+                        return;
+                    } catch (...) {
+                    }
+                    self->message(AppLocalizations::of().error(text), 3);
                     return;
-                } catch (...) {
                 }
-                self->message(AppLocalizations::of().error(text), 3);
-                return;
-            }
-            const Transaction stored = done.result();
-            AppProviders& providers = AppProviders::instance();
-            if (self->isPurchase()) providers.fournisseurProvider().loadFournisseurs();
-            else providers.clientProvider().loadClients();
-            const QList<TransactionItem> items = entrycheckout::buildItems(r.window);
-            if (print) {
-                if (self->isPurchase())
-                    invoicing::shareFromView(self, invoicing::Kind::invoice, stored, items,
-                                             AppLocalizations::of().localeName());
-                else
-                    providers.transactionProvider().generateReceipt(self, stored, items, false);
-            }
-            self->clearPage(window);
-            if (!debt) self->loadProductsForCurrentDepot();
-            self->message(debt ? tr3("Transaction de dette complétée avec succès", "Debt transaction completed successfully",
-                                     "تم إتمام معاملة الدين بنجاح")
-                               : tr3("Transaction complétée avec succès", "Transaction completed successfully",
-                                     "تم إتمام المعاملة بنجاح"),
-                          debt ? 0 : 1);
-            emit self->transactionStored(stored.id);
-        });
+                const Transaction stored = done.result();
+                AppProviders& providers = AppProviders::instance();
+                if (self->isPurchase()) providers.fournisseurProvider().loadFournisseurs();
+                else providers.clientProvider().loadClients();
+                const QList<TransactionItem> items = entrycheckout::buildItems(r.window);
+                if (print) {
+                    if (self->isPurchase())
+                        invoicing::shareFromView(self, invoicing::Kind::invoice, stored, items,
+                                                 AppLocalizations::of().localeName());
+                    else
+                        providers.transactionProvider().generateReceipt(self, stored, items, false);
+                }
+                self->clearPage(window);
+                if (!debt) self->loadProductsForCurrentDepot();
+                self->message(debt ? tr3("Transaction de dette complétée avec succès", "Debt transaction completed successfully",
+                                         "تم إتمام معاملة الدين بنجاح")
+                                   : tr3("Transaction complétée avec succès", "Transaction completed successfully",
+                                         "تم إتمام المعاملة بنجاح"),
+                              debt ? 0 : 1);
+                emit self->transactionStored(stored.id);
+            });
     };
 
     if (!debt) {
