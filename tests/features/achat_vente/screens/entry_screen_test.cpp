@@ -225,6 +225,9 @@ TEST_F(EntryScreenTest, ASaleIsEnteredAndStoredThroughTheScreenInEveryLanguage)
 {
     for (const char* language : {"en", "fr", "ar"}) {
         SCOPED_TRACE(language);
+        // The previous screen's last reloads end before the store is reset
+        // under them.
+        QThreadPool::globalInstance()->waitForDone();
         SetUp();
         AppLocalizations::setActive(language);
         VenteScreen screen;
