@@ -775,6 +775,9 @@ void CommonTransactionScreen::changeEvent(QEvent* event)
 
 bool CommonTransactionScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    // The floating cart button keeps above the bottom bar as that grows.
+    if (watched == bottomBar_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeCartButton();
     if (event->type() == QEvent::KeyPress && isVisible()) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
