@@ -534,6 +534,7 @@ void CommonTransactionScreen::openRoute(const QString& route)
 void CommonTransactionScreen::fillMenu()
 {
     menu_->clear();
+    menu_->setLayoutDirection(layoutDirection());
     auto entry = [this](const QString& text, const char* key, bool enabled = true) {
         QAction* a = menu_->addAction(text);
         a->setData(QString::fromLatin1(key));

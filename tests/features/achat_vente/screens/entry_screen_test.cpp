@@ -569,6 +569,12 @@ TEST_F(EntryScreenTest, TheNarrowPageInFrenchAndArabic)
         if (QString(language) == "ar") EXPECT_EQ(button.left(), 16);
         else EXPECT_EQ(screen.width() - button.right() - 1, 16);
         shot(screen, QString("entry_sale_narrow_%1.png").arg(language));
+        auto* menu = screen.findChild<QMenu*>("entryMenuEntries");
+        EXPECT_EQ(screen.menuEntries().size(), 6);
+        menu->popup(screen.mapToGlobal(QPoint(0, 0)));
+        shot(*menu, QString("entry_menu_%1.png").arg(language));
+        EXPECT_EQ(menu->layoutDirection(), screen.layoutDirection());
+        menu->hide();
         screen.showCartBottomSheet();
         ASSERT_TRUE(waitFor([&] { return screen.cartSheet() && screen.cartSheet()->isVisible(); }, 5000));
         EXPECT_EQ(screen.cartSheet()->layoutDirection(), QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
