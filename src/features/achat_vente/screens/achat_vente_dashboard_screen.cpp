@@ -12,17 +12,19 @@
 #include "features/facturation/pdf/invoice_utils.h"
 #include "features/pos/screens/achat_screen.h"
 #include "features/pos/screens/vente_screen.h"
+#include "features/product/widgets/page_stack.h"
 #include "features/transaction/providers/transaction_provider.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/date_range_dialog.h"
 #include "ui/widgets/message_bar.h"
+#include "ui/widgets/shimmer.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,10 +33,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -309,7 +311,7 @@ void AchatVenteDashboardScreen::buildUi()
     const ThemeData& theme = AppTheme::current();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
+    stack_ = new PageStack(this);
     outer->addWidget(stack_);
     auto* page = new QWidget(stack_);
     stack_->addWidget(page);
@@ -343,15 +345,26 @@ void AchatVenteDashboardScreen::buildUi()
     barLayout->addWidget(reload);
     root->addWidget(bar);
 
-    auto* scroll = new QScrollArea(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
+    loadingPage_ = new QWidget(page);
+    loadingPage_->setObjectName(QStringLiteral("dashboardLoading"));
+    auto* loadingLayout = new QVBoxLayout(loadingPage_);
+    loadingLayout->setContentsMargins(16, 16, 16, 16);
+    shimmer_ = new ui::Shimmer(3, 100, loadingPage_);
+    shimmer_->setObjectName(QStringLiteral("dashboardShimmer"));
+    loadingLayout->addWidget(shimmer_);
+    loadingLayout->addStretch();
+    root->addWidget(loadingPage_, 1);
+
+    scroll_ = new QScrollArea(page);
+    scroll_->setObjectName(QStringLiteral("dashboardBody"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll_);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    scroll->setWidget(body);
-    root->addWidget(scroll, 1);
+    scroll_->setWidget(body);
+    root->addWidget(scroll_, 1);
 
     auto* cards = new QHBoxLayout;
     cards_[0] = card(body, QStringLiteral("Total Transactions"), ui::Icon::receipt, QColor(0x1E, 0x88, 0xE5), cards);
@@ -361,9 +374,6 @@ void AchatVenteDashboardScreen::buildUi()
     cards_[1]->setObjectName(QStringLiteral("dashboardRevenue"));
     cards_[0]->setObjectName(QStringLiteral("dashboardCount"));
     layout->addLayout(cards);
-    loading_ = new QLabel(tr3("Chargement…", "Loading…", "جار التحميل…"), body);
-    loading_->hide();
-    layout->addWidget(loading_);
 
     auto* filters = new QFrame(body);
     filters->setObjectName(QStringLiteral("dashboardFilters"));
@@ -505,6 +515,24 @@ void AchatVenteDashboardScreen::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (started_) return;
     started_ = true;
+    // The body fades in once; the effect goes when it is done, so that the
+    // table and the chart paint directly again.
+    // (On the scrolled body, so that it fades over the viewport's own
+    // background.)
+    QWidget* body = scroll_->widget();
+    auto* effect = new QGraphicsOpacityEffect(body);
+    effect->setOpacity(0);
+    body->setGraphicsEffect(effect);
+    fade_ = new QPropertyAnimation(effect, "opacity", this);
+    fade_->setDuration(1000);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(fade_, &QPropertyAnimation::finished, this, [this] {
+        fade_ = nullptr;
+        scroll_->widget()->setGraphicsEffect(nullptr);
+    });
+    fade_->start(QAbstractAnimation::DeleteWhenStopped);
     if (width() >= 900) {
         provider_.loadTransactions();
         provider_.loadClients();
@@ -548,7 +576,8 @@ void AchatVenteDashboardScreen::refresh()
     cards_[1]->setText(money(f.revenue));
     cards_[2]->setText(QString::number(f.completed));
     cards_[3]->setText(QString::number(f.pending));
-    loading_->setVisible(provider_.isLoading());
+    loadingPage_->setVisible(provider_.isLoading());
+    scroll_->setVisible(!provider_.isLoading());
     refreshFilters();
     const QList<Transaction> visible = filterTransactions(provider_.transactions(), searchQuery_);
     chart_->setTransactions(visible);
@@ -564,30 +593,28 @@ void AchatVenteDashboardScreen::refresh()
                        + QStringLiteral("  ✕"));
 }
 
+bool AchatVenteDashboardScreen::isFadingIn() const
+{
+    return fade_ != nullptr;
+}
+
 void AchatVenteDashboardScreen::selectDateRange()
 {
-    auto* dialog = new QDialog(this);
+    ui::DateRangeDialog::Texts texts;
+    texts.help = tr3("Sélectionner une plage de dates", "Select Date Range", "اختر نطاق التاريخ");
+    texts.startDate = tr3("Date de début", "Start Date", "تاريخ البدء");
+    texts.endDate = tr3("Date de fin", "End Date", "تاريخ الانتهاء");
+    texts.cancel = tr3("Annuler", "Cancel", "إلغاء");
+    texts.save = tr3("Enregistrer", "Save", "حفظ");
+    auto* dialog = new ui::DateRangeDialog(QDate(2000, 1, 1), QDate::currentDate(), texts, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(tr3("Sélectionner une plage de dates", "Select Date Range", "اختر نطاق التاريخ"));
-    auto* form = new QFormLayout(dialog);
-    auto* from = new QDateEdit(QDate::currentDate().addDays(-30), dialog);
-    auto* to = new QDateEdit(QDate::currentDate(), dialog);
-    for (QDateEdit* e : {from, to}) {
-        e->setCalendarPopup(true);
-        e->setDateRange(QDate(2000, 1, 1), QDate::currentDate());
-    }
-    form->addRow(tr3("Du", "From", "من"), from);
-    form->addRow(tr3("Au", "To", "إلى"), to);
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    form->addRow(box);
-    connect(dialog, &QDialog::accepted, this, [this, from, to] {
-        const QDate a = std::min(from->date(), to->date());
-        const QDate b = std::max(from->date(), to->date());
-        startDate_ = QDateTime(a, QTime(0, 0));
+    dialog->setLocale(QLocale(AppLocalizations::of().localeName()));
+    // The stored end is the midnight after the last day.
+    if (startDate_ && endDate_) dialog->setRange(startDate_->date(), endDate_->addDays(-1).date());
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        startDate_ = QDateTime(dialog->start(), QTime(0, 0));
         // The midnight that ends the last day.
-        endDate_ = QDateTime(b, QTime(0, 0)).addDays(1);
+        endDate_ = QDateTime(dialog->end(), QTime(0, 0)).addDays(1);
         loadFilteredTransactions();
     });
     dialog->open();
@@ -599,12 +626,11 @@ void AchatVenteDashboardScreen::openEntry(bool purchase)
     CommonTransactionScreen* screen = purchase ? static_cast<CommonTransactionScreen*>(new AchatScreen(stack_))
                                                : static_cast<CommonTransactionScreen*>(new VenteScreen(stack_));
     entry_ = screen;
-    stack_->addWidget(screen);
-    stack_->setCurrentWidget(screen);
+    // Pages the entry screen opens (the product form) go on the same stack.
+    stack_->push(screen);
     connect(screen, &CommonTransactionScreen::closeRequested, this, [this, screen] {
+        stack_->close(screen);
         stack_->setCurrentIndex(0);
-        stack_->removeWidget(screen);
-        screen->deleteLater();
         entry_ = nullptr;
         loadFilteredTransactions();
     });

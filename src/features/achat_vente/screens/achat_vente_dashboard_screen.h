@@ -10,13 +10,19 @@
 #include <optional>
 
 class AchatVenteProvider;
+class PageStack;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+class QScrollArea;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class TransactionChart;
+namespace ui {
+class Shimmer;
+}
 
 // The stored transactions of the dashboard, after its search; the client
 // and supplier names come from the dashboard's party lists.
@@ -76,6 +82,12 @@ public:
     // Opens the entry screen of a purchase or a sale over the dashboard.
     void openEntry(bool purchase);
     QWidget* entryScreen() const { return entry_; }
+    std::optional<QDateTime> startDate() const { return startDate_; }
+    std::optional<QDateTime> endDate() const { return endDate_; }
+    // Shown in place of the body while the transactions load.
+    ui::Shimmer* loadingShimmer() const { return shimmer_; }
+    // True while the body fades in, once, after the screen opens.
+    bool isFadingIn() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,7 +109,9 @@ private:
     QString selectedType_ = QStringLiteral("all");
     QString searchQuery_;
 
-    QStackedWidget* stack_ = nullptr;
+    PageStack* stack_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QPropertyAnimation* fade_ = nullptr;
     QWidget* entry_ = nullptr;
     QLabel* cards_[4] = {};
     QLineEdit* search_ = nullptr;
@@ -111,5 +125,6 @@ private:
     DashboardTransactionModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     QWidget* empty_ = nullptr;
-    QLabel* loading_ = nullptr;
+    ui::Shimmer* shimmer_ = nullptr;
+    QWidget* loadingPage_ = nullptr;
 };

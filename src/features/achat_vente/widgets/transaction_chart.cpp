@@ -12,7 +12,8 @@
 #include <QHash>
 #include <QLabel>
 #include <QLocale>
-#include <QValueAxis>
+#include <QCategoryAxis>
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +88,49 @@ QList<ChartData> TransactionChart::groupByDay(const QList<Transaction>& transact
     return days;
 }
 
+QString TransactionChart::compactNumber(double value)
+{
+    static const char* const suffixes[] = {"", "K", "M", "B", "T"};
+    const double magnitude = std::abs(value);
+    int tier = 0;
+    double scaled = magnitude;
+    while (scaled >= 1000 && tier < 4) {
+        scaled /= 1000;
+        ++tier;
+    }
+    // Three significant digits; a rounding up to 1000 moves to the next tier.
+    const int decimals = scaled >= 100 ? 0 : scaled >= 10 ? 1 : 2;
+    double rounded = std::round(scaled * std::pow(10, decimals)) / std::pow(10, decimals);
+    if (rounded >= 1000 && tier < 4) {
+        rounded /= 1000;
+        ++tier;
+    }
+    QString text = QString::number(rounded, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    if (value < 0 && rounded > 0) text.prepend(QLatin1Char('-'));
+    return text + QLatin1String(suffixes[tier]);
+}
+
+QList<double> TransactionChart::axisTicks(double top)
+{
+    if (!(top > 0)) return {0, 1};
+    // About four steps of 1, 2, 2.5 or 5 times a power of ten.
+    const double raw = top / 4;
+    const double power = std::pow(10, std::floor(std::log10(raw)));
+    double step = 10 * power;
+    for (double f : {1.0, 2.0, 2.5, 5.0})
+        if (raw <= f * power) {
+            step = f * power;
+            break;
+        }
+    QList<double> ticks;
+    for (int n = 0; ticks.isEmpty() || ticks.last() < top; ++n) ticks << n * step;
+    return ticks;
+}
+
 void TransactionChart::setTransactions(const QList<Transaction>& transactions)
 {
     data_ = groupByDay(transactions);
@@ -124,9 +168,14 @@ void TransactionChart::rebuild()
     QFont small = x->labelsFont();
     small.setPointSize(8);
     x->setLabelsFont(small);
-    auto* y = new QValueAxis;
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->setLabelFormat(QStringLiteral("%.0f DZD"));
+    // The value axis reads in short amounts (1.2K DZD): its labels are
+    // placed on round values.
+    auto* y = new QCategoryAxis;
+    const QList<double> ticks = axisTicks(top);
+    for (double tick : ticks) y->append(axisLabel(tick), tick);
+    y->setStartValue(0);
+    y->setRange(0, ticks.last());
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     y->setLabelsFont(small);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);

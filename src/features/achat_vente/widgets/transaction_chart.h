@@ -30,6 +30,12 @@ public:
     // Every day met, in the order first met; other types count nothing but
     // still show their day.
     static QList<ChartData> groupByDay(const QList<Transaction>& transactions);
+    // A value axis label: the amount in the short form (at most three
+    // significant digits and K, M, B or T: 950, 1.2K, 3.45M), then " DZD".
+    static QString compactNumber(double value);
+    static QString axisLabel(double value) { return compactNumber(value) + QStringLiteral(" DZD"); }
+    // Round steps from 0 that cover `top`: the tick values of the value axis.
+    static QList<double> axisTicks(double top);
 
 private:
     void rebuild();

@@ -19,6 +19,8 @@
 #include "features/pos/services/pos_barcode_scanner.h"
 #include "features/pos/widgets/cart/pos_total_row.h"
 #include "features/pos/widgets/product_area/pos_page_product_area.h"
+#include "features/product/screens/product_form_screen.h"
+#include "features/product/widgets/page_stack.h"
 #include "features/product/providers/category_provider.h"
 #include "features/product/providers/product_provider.h"
 #include "features/supplier/providers/fournisseur_provider.h"
@@ -42,9 +44,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QTabBar>
@@ -108,7 +112,9 @@ CommonTransactionScreen::CommonTransactionScreen(TransactionType type, const QSt
     qApp->installEventFilter(scanner_);
     qApp->installEventFilter(this);
     connect(scanner_, &PosBarcodeScanner::scanned, this, [this](const QString& code) {
-        if (isVisible() && isActiveWindow()) handleBarcode(code);
+        // The cart sheet is part of the page: a scan while it is open still
+        // goes to the current window.
+        if (isVisible() && (isActiveWindow() || (cartSheet_ && cartSheet_->isActiveWindow()))) handleBarcode(code);
     });
 
     connect(&providers.productProvider(), &ProductProvider::changed, this, &CommonTransactionScreen::refreshProducts);
@@ -147,14 +153,26 @@ void CommonTransactionScreen::buildUi()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addWidget(buildHeader());
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
+    body_ = new QHBoxLayout;
+    body_->setContentsMargins(8, 8, 8, 8);
     auto* left = new QVBoxLayout;
     left->addWidget(buildProductArea(), 1);
-    left->addWidget(buildBottomControls());
-    body->addLayout(left, 1);
-    body->addWidget(buildCartPanel());
-    root->addLayout(body, 1);
+    bottomBar_ = buildBottomControls();
+    left->addWidget(bottomBar_);
+    body_->addLayout(left, 1);
+    cartPanel_ = buildCartPanel();
+    body_->addWidget(cartPanel_);
+    root->addLayout(body_, 1);
+
+    cartButton_ = new QPushButton(ui::icon(ui::Icon::cart, Qt::white, 20), tr3("Panier", "Cart", "السلة"), this);
+    cartButton_->setObjectName(QStringLiteral("entryCartButton"));
+    cartButton_->setMinimumHeight(48);
+    cartButton_->setCursor(Qt::PointingHandCursor);
+    cartButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                                              "border-radius: 24px; padding: 0 20px; font-weight: bold; }")
+                                   .arg(cssColor(primary_)));
+    cartButton_->hide();
+    connect(cartButton_, &QPushButton::clicked, this, &CommonTransactionScreen::showCartBottomSheet);
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, [this] { area_->searchField()->setFocus(); });
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this, [this] { party_->setFocus(); });
@@ -177,9 +195,11 @@ QWidget* CommonTransactionScreen::buildHeader()
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, &CommonTransactionScreen::closeRequested);
     top->addWidget(back);
-    auto* icon = new QLabel(bar);
-    icon->setPixmap(ui::pixmap(isPurchase() ? ui::Icon::box : ui::Icon::pointOfSale, Qt::white, 22));
-    top->addWidget(icon);
+    titleIcon_ = new QLabel(bar);
+    titleIcon_->setObjectName(QStringLiteral("entryTitleIcon"));
+    titleIcon_->setPixmap(ui::pixmap(isPurchase() ? ui::Icon::box : ui::Icon::cart, Qt::white, 22));
+    top->addWidget(titleIcon_);
+    top->addSpacing(8);
     auto* title = new QLabel(isPurchase() ? tr3("Facture d'achat", "Purchase Invoice", "فاتورة الشراء")
                                           : tr3("Facture de vente", "Sale Invoice", "فاتورة البيع"),
                              bar);
@@ -187,15 +207,48 @@ QWidget* CommonTransactionScreen::buildHeader()
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 18px;"));
     top->addWidget(title);
     top->addStretch();
-    auto* history = new QToolButton(bar);
-    history->setText(tr3("Historique des transactions", "Transaction History", "سجل المعاملات"));
-    history->setIcon(ui::icon(ui::Icon::history, Qt::white, 20));
-    history->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    history->setAutoRaise(true);
-    connect(history, &QToolButton::clicked, this, [this] {
-        if (AppNavigator* nav = navigatorOf(this)) nav->pushNamed(QStringLiteral("/transaction-history"));
-    });
-    top->addWidget(history);
+
+    // Wide pages show the screens the entry leads to as buttons, narrow
+    // ones gather them, with the window actions, in one menu.
+    wideActions_ = new QWidget(bar);
+    auto* actions = new QHBoxLayout(wideActions_);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(4);
+    auto action = [&](const QString& text, ui::Icon icon, const char* name, const QString& key) {
+        auto* b = new QToolButton(wideActions_);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setIcon(ui::icon(icon, Qt::white, 20));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QToolButton::clicked, this, [this, key] { chooseMenuEntry(key); });
+        actions->addWidget(b);
+    };
+    action(tr3("Ajouter un produit", "Add Product", "إضافة منتج"), ui::Icon::add, "entryAddProduct",
+           QStringLiteral("add_product"));
+    action(tr3("Suivi de l'inventaire", "Inventory Tracking", "تتبع المخزون"), ui::Icon::inventory, "entryInventory",
+           QStringLiteral("inventory"));
+    action(tr3("Historique des transactions", "Transaction History", "سجل المعاملات"), ui::Icon::history,
+           "entryHistory", QStringLiteral("history"));
+    // They go into the menu below the narrow width rather than hold the
+    // page that wide.
+    wideActions_->setMinimumWidth(1);
+    top->addWidget(wideActions_);
+
+    menuButton_ = new QToolButton(bar);
+    menuButton_->setObjectName(QStringLiteral("entryMenu"));
+    menuButton_->setIcon(ui::icon(ui::Icon::dragHandle, Qt::white, 24));
+    menuButton_->setIconSize(QSize(24, 24));
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setAutoRaise(true);
+    menu_ = new QMenu(menuButton_);
+    menu_->setObjectName(QStringLiteral("entryMenuEntries"));
+    menuButton_->setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &CommonTransactionScreen::fillMenu);
+    connect(menu_, &QMenu::triggered, this, [this](QAction* a) { chooseMenuEntry(a->data().toString()); });
+    menuButton_->hide();
+    top->addWidget(menuButton_);
     layout->addLayout(top);
 
     auto* tabsRow = new QFrame(bar);
@@ -349,29 +402,7 @@ QWidget* CommonTransactionScreen::buildBottomControls()
     addParty->setIcon(ui::icon(ui::Icon::people, primary_, 22));
     addParty->setToolTip(isPurchase() ? QStringLiteral("Add Supplier") : QStringLiteral("Add Client"));
     addParty->setAutoRaise(true);
-    connect(addParty, &QToolButton::clicked, this, [this] {
-        // A new record; the suggestions offer it once the list is read again.
-        QWidget* form = nullptr;
-        if (isPurchase()) {
-            auto* f = new FournisseurFormScreen;
-            connect(f, &FournisseurFormScreen::closed, this, [this, f] {
-                f->close();
-                loadParties();
-            });
-            form = f;
-        } else {
-            auto* f = new ClientFormScreen;
-            connect(f, &ClientFormScreen::closed, this, [this, f] {
-                f->close();
-                loadParties();
-            });
-            form = f;
-        }
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        form->setWindowModality(Qt::ApplicationModal);
-        form->resize(520, 640);
-        form->show();
-    });
+    connect(addParty, &QToolButton::clicked, this, &CommonTransactionScreen::openPartyForm);
     first->addWidget(addParty);
     party_ = new QLineEdit(bar);
     party_->setObjectName(QStringLiteral("entryParty"));
@@ -457,6 +488,159 @@ QWidget* CommonTransactionScreen::buildBottomControls()
     connect(debt_, &QPushButton::clicked, this, &CommonTransactionScreen::handleDebtCheckout);
     layout->addLayout(second);
     return bar;
+}
+
+// --- Pages of every width ---------------------------------------------------
+
+void CommonTransactionScreen::openPartyForm()
+{
+    // A new record; the suggestions offer it once the list is read again.
+    QWidget* form = nullptr;
+    if (isPurchase()) {
+        auto* f = new FournisseurFormScreen;
+        connect(f, &FournisseurFormScreen::closed, this, [this, f] {
+            f->close();
+            loadParties();
+        });
+        form = f;
+    } else {
+        auto* f = new ClientFormScreen;
+        connect(f, &ClientFormScreen::closed, this, [this, f] {
+            f->close();
+            loadParties();
+        });
+        form = f;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowModality(Qt::ApplicationModal);
+    form->resize(520, 640);
+    form->show();
+}
+
+void CommonTransactionScreen::openProductForm()
+{
+    auto* form = new ProductFormScreen;
+    form->setObjectName(QStringLiteral("entryProductForm"));
+    // The new product is one to buy or sell at once.
+    connect(form, &ProductFormScreen::saved, this, [this] { loadProductsForCurrentDepot(); });
+    openPage(this, form);
+}
+
+void CommonTransactionScreen::openRoute(const QString& route)
+{
+    if (AppNavigator* nav = navigatorOf(this)) nav->pushNamed(route);
+}
+
+void CommonTransactionScreen::fillMenu()
+{
+    menu_->clear();
+    menu_->setLayoutDirection(layoutDirection());
+    auto entry = [this](const QString& text, const char* key, bool enabled = true) {
+        QAction* a = menu_->addAction(text);
+        a->setData(QString::fromLatin1(key));
+        a->setEnabled(enabled);
+    };
+    entry(tr3("Ajouter une fenêtre", "Add Window", "إضافة نافذة"), "add");
+    entry(tr3("Fermer la fenêtre", "Close Window", "إغلاق النافذة"), "close", current().lines.isEmpty());
+    entry(QStringLiteral("Add Product"), "add_product");
+    entry(isPurchase() ? QStringLiteral("Add Supplier") : QStringLiteral("Add Client"), "add_party");
+    entry(tr3("Suivi de l'inventaire", "Inventory Tracking", "تتبع المخزون"), "inventory");
+    entry(tr3("Historique des transactions", "Transaction History", "سجل المعاملات"), "history");
+}
+
+QStringList CommonTransactionScreen::menuEntries()
+{
+    fillMenu();
+    QStringList keys;
+    for (const QAction* a : menu_->actions()) keys << a->data().toString();
+    return keys;
+}
+
+void CommonTransactionScreen::chooseMenuEntry(const QString& key)
+{
+    if (key == QLatin1String("add")) addWindow();
+    else if (key == QLatin1String("close")) {
+        // The cart may have changed while the menu was open.
+        if (current().lines.isEmpty()) closeWindow();
+    } else if (key == QLatin1String("add_product")) openProductForm();
+    else if (key == QLatin1String("add_party")) openPartyForm();
+    else if (key == QLatin1String("inventory")) openRoute(QStringLiteral("/inventory"));
+    else if (key == QLatin1String("history")) openRoute(QStringLiteral("/transaction-history"));
+}
+
+void CommonTransactionScreen::applyWidth()
+{
+    const bool narrow = width() < kNarrowWidth;
+    const bool sideCart = width() >= kSideCartWidth;
+    titleIcon_->setVisible(!narrow);
+    wideActions_->setVisible(!narrow);
+    menuButton_->setVisible(narrow);
+    if (sideCart && cartSheet_) cartSheet_->reject();
+    if (!cartSheet_) cartPanel_->setVisible(sideCart);
+    cartButton_->setVisible(!sideCart);
+    placeCartButton();
+}
+
+void CommonTransactionScreen::placeCartButton()
+{
+    if (!cartButton_->isVisible()) return;
+    cartButton_->adjustSize();
+    // Above the bottom bar, so that it never hides the checkout buttons.
+    const int bottom = bottomBar_->mapTo(this, QPoint(0, 0)).y();
+    const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - 16 - cartButton_->width();
+    cartButton_->move(x, bottom - 16 - cartButton_->height());
+    cartButton_->raise();
+}
+
+void CommonTransactionScreen::showCartBottomSheet()
+{
+    if (cartSheet_) return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("entryCartSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(tr3("Panier", "Cart", "السلة"));
+    sheet->setLayoutDirection(layoutDirection());
+    QWidget* top = QWidget::window();
+    const int h = int(top->height() * 0.85);
+    sheet->setGeometry(QRect(top->mapToGlobal(QPoint(0, top->height() - h)), QSize(top->width(), h)));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(8, 6, 8, 8);
+    auto* handle = new QFrame(sheet);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background: #bdbdbd; border-radius: 2px;"));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+    // The one cart panel moves into the sheet and back, so that its lines
+    // and totals stay those of the current window.
+    cartPanel_->setMinimumWidth(0);
+    cartPanel_->setMaximumWidth(QWIDGETSIZE_MAX);
+    layout->addWidget(cartPanel_, 1);
+    cartPanel_->show();
+    cartSheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, &CommonTransactionScreen::restoreCartPanel);
+    sheet->open();
+}
+
+void CommonTransactionScreen::restoreCartPanel()
+{
+    cartSheet_ = nullptr;
+    body_->addWidget(cartPanel_);
+    cartPanel_->setFixedWidth(400);
+    applyWidth();
+    setFocus();
+}
+
+void CommonTransactionScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void CommonTransactionScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyWidth();
+    // The bottom bar has its final place once the layout has run.
+    QTimer::singleShot(0, this, [this] { placeCartButton(); });
 }
 
 // --- Windows ----------------------------------------------------------------
@@ -592,6 +776,9 @@ void CommonTransactionScreen::changeEvent(QEvent* event)
 
 bool CommonTransactionScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    // The floating cart button keeps above the bottom bar as that grows.
+    if (watched == bottomBar_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeCartButton();
     if (event->type() == QEvent::KeyPress && isVisible()) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -821,12 +1008,15 @@ void CommonTransactionScreen::showItemDialog(const Product& product, int level, 
                 for (EntryWindow& w : windows_)
                     for (EntryLine& l : w.lines)
                         if (l.product.id == id) l.product.sellingPrice = selling;
-                quill::runOnWorker([id, selling] { entrycash::saveSellingPrice(id, selling); })
-                    .then(quill::uiThread(), [this, self = QPointer<QObject>(this)](QFuture<void> saved) {
-                        if (!self) return;
-                        if (const std::exception_ptr failure = quill::failureOf(saved))
-                            message(QStringLiteral("Error updating product: ") + quill::failureText(failure), 3);
-                    });
+                // The checkout waits for this save (see afterPendingSaves).
+                QFuture<void> save = quill::runOnWorker([id, selling] { entrycash::saveSellingPrice(id, selling); });
+                pendingSaves_ << save;
+                save.then(quill::uiThread(), [this, self = QPointer<QObject>(this)](QFuture<void> saved) {
+                    if (!self) return;
+                    pendingSaves_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+                    if (const std::exception_ptr failure = quill::failureOf(saved))
+                        message(QStringLiteral("Error updating product: ") + quill::failureText(failure), 3);
+                });
                 Product updated = product;
                 updated.sellingPrice = selling;
                 addItemToCart(window, updated, r.quantity, r.unitPrice, r.level, r.variantId);
@@ -1003,43 +1193,49 @@ void CommonTransactionScreen::runCheckout(int window, bool print, bool debt)
         checkoutRunning_ = true;
         refreshButtons();
         QPointer<CommonTransactionScreen> self(this);
-        checkout_->run(r).then(quill::uiThread(), [self, window, print, debt, r](QFuture<Transaction> done) {
-            if (!self) return;
-            self->checkoutRunning_ = false;
-            self->refreshButtons();
-            if (const std::exception_ptr failure = quill::failureOf(done)) {
-                const QString text = quill::failureText(failure);
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const CheckoutRefused&) {
-                    self->message(text, 3);
+        afterPendingSaves()
+            .then(quill::uiThread(), [self, r]() -> QFuture<Transaction> {
+                if (!self) throw quill::Gone();
+                return self->checkout_->run(r);
+            })
+            .unwrap()
+            .then(quill::uiThread(), [self, window, print, debt, r](QFuture<Transaction> done) {
+                if (!self) return;
+                self->checkoutRunning_ = false;
+                self->refreshButtons();
+                if (const std::exception_ptr failure = quill::failureOf(done)) {
+                    const QString text = quill::failureText(failure);
+                    try {
+                        std::rethrow_exception(failure);
+                    } catch (const CheckoutRefused&) {
+                        self->message(text, 3);
+                        return;
+                    } catch (...) {
+                    }
+                    self->message(AppLocalizations::of().error(text), 3);
                     return;
-                } catch (...) {
                 }
-                self->message(AppLocalizations::of().error(text), 3);
-                return;
-            }
-            const Transaction stored = done.result();
-            AppProviders& providers = AppProviders::instance();
-            if (self->isPurchase()) providers.fournisseurProvider().loadFournisseurs();
-            else providers.clientProvider().loadClients();
-            const QList<TransactionItem> items = entrycheckout::buildItems(r.window);
-            if (print) {
-                if (self->isPurchase())
-                    invoicing::shareFromView(self, invoicing::Kind::invoice, stored, items,
-                                             AppLocalizations::of().localeName());
-                else
-                    providers.transactionProvider().generateReceipt(self, stored, items, false);
-            }
-            self->clearPage(window);
-            if (!debt) self->loadProductsForCurrentDepot();
-            self->message(debt ? tr3("Transaction de dette complétée avec succès", "Debt transaction completed successfully",
-                                     "تم إتمام معاملة الدين بنجاح")
-                               : tr3("Transaction complétée avec succès", "Transaction completed successfully",
-                                     "تم إتمام المعاملة بنجاح"),
-                          debt ? 0 : 1);
-            emit self->transactionStored(stored.id);
-        });
+                const Transaction stored = done.result();
+                AppProviders& providers = AppProviders::instance();
+                if (self->isPurchase()) providers.fournisseurProvider().loadFournisseurs();
+                else providers.clientProvider().loadClients();
+                const QList<TransactionItem> items = entrycheckout::buildItems(r.window);
+                if (print) {
+                    if (self->isPurchase())
+                        invoicing::shareFromView(self, invoicing::Kind::invoice, stored, items,
+                                                 AppLocalizations::of().localeName());
+                    else
+                        providers.transactionProvider().generateReceipt(self, stored, items, false);
+                }
+                self->clearPage(window);
+                if (!debt) self->loadProductsForCurrentDepot();
+                self->message(debt ? tr3("Transaction de dette complétée avec succès", "Debt transaction completed successfully",
+                                         "تم إتمام معاملة الدين بنجاح")
+                                   : tr3("Transaction complétée avec succès", "Transaction completed successfully",
+                                         "تم إتمام المعاملة بنجاح"),
+                              debt ? 0 : 1);
+                emit self->transactionStored(stored.id);
+            });
     };
 
     if (!debt) {
@@ -1082,6 +1278,16 @@ void CommonTransactionScreen::runCheckout(int window, bool print, bool debt)
         store(request);
     });
     dialog->open();
+}
+
+QFuture<void> CommonTransactionScreen::afterPendingSaves()
+{
+    // A selling price chosen in the cost dialog is saved on its own; it is
+    // the user's choice, so it lands before the purchase it belongs to is
+    // stored (the store locks the same product rows).
+    pendingSaves_.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
+    if (pendingSaves_.isEmpty()) return QtFuture::makeReadyFuture();
+    return QtFuture::whenAll(pendingSaves_.begin(), pendingSaves_.end()).then([](const QList<QFuture<void>>&) {});
 }
 
 void CommonTransactionScreen::clearPage(int window)

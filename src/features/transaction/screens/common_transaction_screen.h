@@ -5,7 +5,10 @@
 #include "features/pos/models/pos_product_view_mode.h"
 
 #include <QColor>
+#include <QDialog>
+#include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -16,6 +19,8 @@ class PosPageProductArea;
 class PosTotalRow;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
+class QMenu;
 class QCompleter;
 class QLabel;
 class QLineEdit;
@@ -60,6 +65,21 @@ public:
     void handleDebtCheckout();
     bool isCheckoutRunning() const { return checkoutRunning_; }
 
+    // Below this width the app bar gathers its actions in one menu.
+    static constexpr int kNarrowWidth = 900;
+    // From this width the cart stands beside the products; below it the
+    // "Cart" button opens it as a sheet.
+    static constexpr int kSideCartWidth = 1100;
+    // The keys of the narrow page's menu, in order; choosing one does what
+    // the entry does ("add", "close", "add_product", "add_party",
+    // "inventory", "history").
+    QStringList menuEntries();
+    void chooseMenuEntry(const QString& key);
+    void showCartBottomSheet();
+    QWidget* cartPanel() const { return cartPanel_; }
+    QPushButton* cartButton() const { return cartButton_; }
+    QDialog* cartSheet() const { return cartSheet_; }
+
 signals:
     void closeRequested();
     void transactionStored(qint64 id);
@@ -67,6 +87,8 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUi();
@@ -74,6 +96,14 @@ private:
     QWidget* buildProductArea();
     QWidget* buildCartPanel();
     QWidget* buildBottomControls();
+
+    void applyWidth();
+    void placeCartButton();
+    void restoreCartPanel();
+    void fillMenu();
+    void openPartyForm();
+    void openProductForm();
+    void openRoute(const QString& route);
 
     EntryWindow& current();
     void showWindow(int index);
@@ -108,6 +138,8 @@ private:
     void addItemToCart(int window, const Product& product, double quantity, double unitPrice, int level,
                        qint64 variantId);
     void runCheckout(int window, bool print, bool debt);
+    // Ready once every selling price saved from the cost dialog has landed.
+    QFuture<void> afterPendingSaves();
     void clearPage(int window);
 
     TransactionType type_;
@@ -119,6 +151,7 @@ private:
     std::optional<qint64> selectedDepotId_;
     bool loadingFields_ = false;
     bool checkoutRunning_ = false;
+    QList<QFuture<void>> pendingSaves_;
 
     EntryCheckout* checkout_ = nullptr;
     PosBarcodeScanner* scanner_ = nullptr;
@@ -126,6 +159,15 @@ private:
     QStringListModel* partyNames_ = nullptr;
     QTimer* searchTimer_ = nullptr;
 
+    QHBoxLayout* body_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    QWidget* cartPanel_ = nullptr;
+    QPushButton* cartButton_ = nullptr;
+    QPointer<QDialog> cartSheet_;
+    QLabel* titleIcon_ = nullptr;
+    QWidget* wideActions_ = nullptr;
+    QToolButton* menuButton_ = nullptr;
+    QMenu* menu_ = nullptr;
     QTabBar* tabs_ = nullptr;
     QToolButton* closeWindowButton_ = nullptr;
     PosPageProductArea* area_ = nullptr;

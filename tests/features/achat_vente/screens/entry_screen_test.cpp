@@ -16,11 +16,21 @@
 #include "features/pos/widgets/product_area/pos_page_product_area.h"
 #include "features/transaction/providers/transaction_provider.h"
 #include "core/config/installation_settings.h"
+#include "features/product/providers/product_provider.h"
+#include "features/product/screens/product_form_screen.h"
+#include "features/product/widgets/page_stack.h"
+#include "ui/shell/app_navigator.h"
+#include "ui/widgets/date_range_dialog.h"
+#include "ui/widgets/shimmer.h"
 #include "support/local_http_server.h"
 #include "support/test_database.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -31,7 +41,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
@@ -95,6 +108,14 @@ public:
     {
         return sql(query, params).scalar().toDouble();
     }
+    // Sessions of this database waiting for a lock, seen afresh also from
+    // inside the test's own open transaction.
+    static double lockWaiters()
+    {
+        sql("SELECT pg_stat_clear_snapshot()");
+        return value("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                     "AND wait_event_type = 'Lock'");
+    }
     static double till()
     {
         return value("SELECT SUM(amount) FROM cash_register_transactions WHERE pos_id = 1");
@@ -125,11 +146,16 @@ public:
     {
         auto* area = screen.findChild<PosPageProductArea*>("entryProductArea");
         ASSERT_NE(area, nullptr);
-        ASSERT_TRUE(waitFor([&] { return !area->products().isEmpty(); }, 10000));
+        // The list of this store, not the one a previous test left in the
+        // shared product holder.
+        const double stock = value("SELECT quantity FROM product_depot_stock WHERE product_id = @p", {{"p", water}});
         std::optional<Product> eau;
-        for (const Product& p : area->products())
-            if (p.name == "Eau") eau = p;
-        ASSERT_TRUE(eau.has_value());
+        ASSERT_TRUE(waitFor([&] {
+            eau.reset();
+            for (const Product& p : area->products())
+                if (p.name == "Eau" && p.stockQuantity == stock) eau = p;
+            return eau.has_value() && !AppProviders::instance().productProvider().isLoading();
+        }, 10000));
         emit area->productTapped(*eau);
         auto* dialog = waitForChild<EntryItemDialog>(screen);
         ASSERT_NE(dialog, nullptr);
@@ -199,6 +225,9 @@ TEST_F(EntryScreenTest, ASaleIsEnteredAndStoredThroughTheScreenInEveryLanguage)
 {
     for (const char* language : {"en", "fr", "ar"}) {
         SCOPED_TRACE(language);
+        // The previous screen's last reloads end before the store is reset
+        // under them.
+        QThreadPool::globalInstance()->waitForDone();
         SetUp();
         AppLocalizations::setActive(language);
         VenteScreen screen;
@@ -254,6 +283,7 @@ TEST_F(EntryScreenTest, TheDashboardCountsSalesAsRevenueAndItsDeleteRestoresTheT
         AchatVenteProvider& provider = AppProviders::instance().achatVenteProvider();
         ASSERT_TRUE(waitFor([&] { return provider.transactions().size() == 3 && !provider.isLoading(); }, 10000));
         ASSERT_TRUE(waitFor([] { return !AppProviders::instance().achatVenteProvider().fournisseurs().isEmpty(); }, 10000));
+        waitFor([&] { return !dashboard.isFadingIn(); }, 5000);
         shot(dashboard, QString("dashboard_%1.png").arg(language));
         if (QString(language) != "en") continue;
 
@@ -418,4 +448,294 @@ TEST(TransactionChartTest, DaysInFirstSeenOrderWithSalesAndPurchasesOnly)
     EXPECT_DOUBLE_EQ(days[1].sales + days[1].purchases, 0);
     EXPECT_EQ(days[2].date, "Mar 2, 2025");
     EXPECT_DOUBLE_EQ(days[2].purchases, 70);
+}
+
+TEST_F(EntryScreenTest, APurchaseIsStoredOnlyAfterTheSellingPriceItsCostDialogChose)
+{
+    AchatScreen screen;
+    screen.resize(1280, 800);
+    screen.show();
+    // The test holds the product's row: the selling price's save waits on it.
+    sql("BEGIN");
+    bool open = true;
+    auto release = qScopeGuard([&] {
+        if (open) sql("COMMIT");
+    });
+    sql("SELECT id FROM products WHERE id = @p FOR UPDATE", {{"p", water}});
+    addWater(screen, "2", "100", true);
+    chooseParty(screen, "gros", "Grossiste");
+    click(screen, "entryConfirm");
+    ASSERT_TRUE(waitFor([&] { return lockWaiters() == 1; }, 10000));
+    EXPECT_TRUE(screen.isCheckoutRunning());
+    // The store (which would lock the same row for the new cost) has not
+    // started: the price is the only one waiting.
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(lockWaiters(), 1);
+    EXPECT_EQ(screen.window(0).lines.size(), 1);
+    sql("COMMIT");
+    open = false;
+
+    ASSERT_TRUE(waitFor([&] { return screen.window(0).lines.isEmpty(); }, 15000));
+    EXPECT_DOUBLE_EQ(value("SELECT selling_price FROM products WHERE id = @p", {{"p", water}}), 35);
+    EXPECT_NEAR(value("SELECT purchase_price FROM products WHERE id = @p", {{"p", water}}), 1200.0 / 52, 0.0001);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM transactions"), 1);
+}
+
+TEST_F(EntryScreenTest, TheAppBarAndTheCartFollowTheWidth)
+{
+    const struct
+    {
+        int width;
+        bool menu, sideCart;
+    } cases[] = {{800, true, false}, {899, true, false}, {900, false, false}, {1099, false, false}, {1100, false, true}};
+    AchatScreen screen;
+    screen.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        // (The side cart, while shown, holds the page 400 wider.)
+        ASSERT_TRUE(waitFor([&] {
+            screen.resize(c.width, 800);
+            return screen.width() == c.width;
+        }, 5000));
+        EXPECT_EQ(screen.findChild<QWidget*>("entryMenu")->isVisible(), c.menu);
+        EXPECT_EQ(screen.findChild<QWidget*>("entryAddProduct")->isVisible(), !c.menu);
+        EXPECT_EQ(screen.findChild<QWidget*>("entryInventory")->isVisible(), !c.menu);
+        EXPECT_EQ(screen.findChild<QWidget*>("entryHistory")->isVisible(), !c.menu);
+        EXPECT_EQ(screen.findChild<QWidget*>("entryTitleIcon")->isVisible(), !c.menu);
+        EXPECT_EQ(screen.cartPanel()->isVisible(), c.sideCart);
+        EXPECT_EQ(screen.cartButton()->isVisible(), !c.sideCart);
+    }
+
+    ASSERT_TRUE(waitFor([&] {
+        screen.resize(800, 800);
+        return screen.width() == 800;
+    }, 5000));
+    EXPECT_EQ(screen.menuEntries(),
+              QStringList({"add", "close", "add_product", "add_party", "inventory", "history"}));
+    screen.chooseMenuEntry("add");
+    EXPECT_EQ(screen.windowCount(), 2);
+    addWater(screen, "2", "100", true);
+    ASSERT_EQ(screen.window(1).lines.size(), 1);
+    // A window with lines keeps its menu entry shut, and the entry itself
+    // checks again.
+    screen.menuEntries();
+    for (QAction* a : screen.findChild<QMenu*>("entryMenuEntries")->actions())
+        if (a->data().toString() == "close") {
+            EXPECT_FALSE(a->isEnabled());
+        }
+    screen.chooseMenuEntry("close");
+    EXPECT_EQ(screen.windowCount(), 2);
+
+    // The floating button sits above the bottom bar, at the end edge, and
+    // opens the current window's cart as a sheet of 85 % of the height.
+    const QRect button(screen.cartButton()->mapTo(&screen, QPoint(0, 0)), screen.cartButton()->size());
+    const QWidget* bar = screen.findChild<QWidget*>("entryBottomBar");
+    EXPECT_LE(button.bottom(), bar->mapTo(&screen, QPoint(0, 0)).y());
+    EXPECT_EQ(screen.width() - button.right() - 1, 16);
+    shot(screen, "entry_purchase_narrow_en.png");
+    screen.cartButton()->click();
+    ASSERT_NE(screen.cartSheet(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return screen.cartSheet()->isVisible(); }, 5000));
+    EXPECT_EQ(screen.cartSheet()->height(), int(800 * 0.85));
+    EXPECT_TRUE(screen.cartSheet()->isAncestorOf(screen.cartPanel()));
+    EXPECT_EQ(screen.cartPanel()->findChild<QLabel*>("entryCartCount")->text(), "1 Item");
+    EXPECT_DOUBLE_EQ(screen.cartPanel()->findChild<PosTotalRow*>("entryTotal")->amount(), 238);
+    shot(*screen.cartSheet(), "entry_cart_sheet_en.png");
+    screen.cartSheet()->reject();
+    ASSERT_TRUE(waitFor([&] { return screen.cartSheet() == nullptr; }, 5000));
+    EXPECT_TRUE(screen.isAncestorOf(screen.cartPanel()));
+    EXPECT_FALSE(screen.cartPanel()->isVisible());
+
+    // Growing to the side-cart width while the sheet is open puts the cart
+    // back beside the products.
+    screen.showCartBottomSheet();
+    ASSERT_NE(screen.cartSheet(), nullptr);
+    screen.resize(1280, 800);
+    ASSERT_TRUE(waitFor([&] { return screen.cartSheet() == nullptr && screen.cartPanel()->isVisible(); }, 5000));
+    EXPECT_TRUE(screen.isAncestorOf(screen.cartPanel()));
+}
+
+TEST_F(EntryScreenTest, TheNarrowPageInFrenchAndArabic)
+{
+    for (const char* language : {"fr", "ar"}) {
+        SCOPED_TRACE(language);
+        AppLocalizations::setActive(language);
+        VenteScreen screen;
+        screen.resize(820, 760);
+        screen.show();
+        addWater(screen, "2", "100", false);
+        const QRect button(screen.cartButton()->mapTo(&screen, QPoint(0, 0)), screen.cartButton()->size());
+        // The end edge is the left one in Arabic.
+        if (QString(language) == "ar") EXPECT_EQ(button.left(), 16);
+        else EXPECT_EQ(screen.width() - button.right() - 1, 16);
+        shot(screen, QString("entry_sale_narrow_%1.png").arg(language));
+        auto* menu = screen.findChild<QMenu*>("entryMenuEntries");
+        EXPECT_EQ(screen.menuEntries().size(), 6);
+        menu->popup(screen.mapToGlobal(QPoint(0, 0)));
+        shot(*menu, QString("entry_menu_%1.png").arg(language));
+        EXPECT_EQ(menu->layoutDirection(), screen.layoutDirection());
+        menu->hide();
+        screen.showCartBottomSheet();
+        ASSERT_TRUE(waitFor([&] { return screen.cartSheet() && screen.cartSheet()->isVisible(); }, 5000));
+        EXPECT_EQ(screen.cartSheet()->layoutDirection(), QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        shot(*screen.cartSheet(), QString("entry_cart_sheet_%1.png").arg(language));
+        screen.cartSheet()->reject();
+        ASSERT_TRUE(waitFor([&] { return screen.cartSheet() == nullptr; }, 5000));
+    }
+}
+
+TEST_F(EntryScreenTest, TheAppBarOpensTheProductFormAndTheInventoryAndHistoryRoutes)
+{
+    // From the dashboard the product form goes over the entry screen, and
+    // closing it comes back there.
+    AchatVenteDashboardScreen dashboard;
+    dashboard.resize(1300, 900);
+    dashboard.show();
+    dashboard.openEntry(true);
+    auto* entry = static_cast<CommonTransactionScreen*>(dashboard.entryScreen());
+    ASSERT_NE(entry, nullptr);
+    auto* stack = dashboard.findChild<PageStack*>();
+    ASSERT_NE(stack, nullptr);
+    click(*entry, "entryAddProduct");
+    auto* form = qobject_cast<ProductFormScreen*>(stack->currentWidget());
+    ASSERT_NE(form, nullptr);
+    closePage(form);
+    EXPECT_EQ(stack->currentWidget(), entry);
+
+    // The other two are routes of the navigator.
+    AppNavigator navigator;
+    QPointer<CommonTransactionScreen> screen;
+    navigator.setRoute("/entry", [&](const QVariant&) -> QWidget* { return screen = new VenteScreen; });
+    for (const char* route : {"/inventory", "/transaction-history"})
+        navigator.setRoute(route, [](const QVariant&) -> QWidget* { return new QLabel; });
+    navigator.resize(1280, 800);
+    navigator.show();
+    navigator.pushNamed("/entry");
+    ASSERT_TRUE(screen);
+    click(*screen, "entryInventory");
+    EXPECT_EQ(navigator.currentRoute(), "/inventory");
+    navigator.pop();
+    screen->chooseMenuEntry("history");
+    EXPECT_EQ(navigator.currentRoute(), "/transaction-history");
+}
+
+TEST_F(EntryScreenTest, TheDashboardShimmersWhileItLoadsThenFadesIn)
+{
+    // The test holds the transactions table: the first load waits on it.
+    sql("BEGIN");
+    bool open = true;
+    auto release = qScopeGuard([&] {
+        if (open) sql("COMMIT");
+    });
+    sql("LOCK TABLE transactions IN ACCESS EXCLUSIVE MODE");
+    AchatVenteDashboardScreen dashboard;
+    dashboard.resize(1300, 900);
+    dashboard.show();
+    AchatVenteProvider& provider = AppProviders::instance().achatVenteProvider();
+    ASSERT_TRUE(waitFor([&] { return provider.isLoading(); }, 10000));
+    ui::Shimmer* shimmer = dashboard.loadingShimmer();
+    EXPECT_TRUE(shimmer->isVisible());
+    EXPECT_TRUE(shimmer->isRunning());
+    EXPECT_EQ(shimmer->boxCount(), 3);
+    EXPECT_EQ(shimmer->boxRect(1).height(), 100);
+    EXPECT_FALSE(dashboard.findChild<QWidget*>("dashboardBody")->isVisible());
+    shot(dashboard, "dashboard_loading_en.png");
+    sql("COMMIT");
+    open = false;
+
+    ASSERT_TRUE(waitFor([&] { return !provider.isLoading(); }, 10000));
+    EXPECT_FALSE(shimmer->isVisible());
+    EXPECT_FALSE(shimmer->isRunning());
+    EXPECT_TRUE(dashboard.findChild<QWidget*>("dashboardBody")->isVisible());
+    // The fade plays once, for a second.
+    ASSERT_TRUE(waitFor([&] { return !dashboard.isFadingIn(); }, 10000));
+    EXPECT_EQ(dashboard.findChild<QScrollArea*>("dashboardBody")->widget()->graphicsEffect(), nullptr);
+}
+
+TEST_F(EntryScreenTest, TheDateRangeIsPickedOnOneCalendarAndEndsAtTheNextMidnight)
+{
+    auto store = [&](const QDateTime& at) {
+        Transaction t(0, at, 100, 100, 0, "cash", "completed", "vente", 100, 0);
+        t.depotId = depot;
+        t.clientId = client;
+        TransactionItem line(0, 0, 1, 100, 100, 0);
+        line.productId = water;
+        TransactionController().addTransaction(t, {line});
+    };
+    store(QDateTime(QDate(2025, 12, 31), QTime(23, 59)));
+    store(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    store(QDateTime(QDate(2026, 1, 31), QTime(18, 0)));
+    store(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+    store(QDateTime(QDate(2026, 2, 1), QTime(0, 1)));
+
+    for (const char* language : {"fr", "ar", "en"}) {
+        SCOPED_TRACE(language);
+        AppLocalizations::setActive(language);
+        AchatVenteDashboardScreen dashboard;
+        dashboard.resize(1300, 900);
+        dashboard.show();
+        AchatVenteProvider& provider = AppProviders::instance().achatVenteProvider();
+        ASSERT_TRUE(waitFor([&] { return provider.transactions().size() == 5 && !provider.isLoading(); }, 10000));
+        click(dashboard, "dashboardDates");
+        auto* dialog = waitForChild<ui::DateRangeDialog>(dashboard);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->calendar()->minimumDate(), QDate(2000, 1, 1));
+        EXPECT_EQ(dialog->calendar()->maximumDate(), QDate::currentDate());
+        EXPECT_FALSE(dialog->saveButton()->isEnabled());
+        // The end first, then the start: the two change places.
+        dialog->pick(QDate(2026, 1, 31));
+        EXPECT_FALSE(dialog->saveButton()->isEnabled());
+        dialog->pick(QDate(2026, 1, 1));
+        EXPECT_EQ(dialog->start(), QDate(2026, 1, 1));
+        EXPECT_EQ(dialog->end(), QDate(2026, 1, 31));
+        dialog->calendar()->setCurrentPage(2026, 1);
+        shot(*dialog, QString("dashboard_range_%1.png").arg(language));
+        if (QString(language) != "en") {
+            dialog->reject();
+            continue;
+        }
+        EXPECT_EQ(dialog->rangeLabel()->text(), "1 Jan 2026 – 31 Jan 2026");
+        click(*dialog, "dateRangeSave");
+        EXPECT_EQ(dashboard.startDate(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        EXPECT_EQ(dashboard.endDate(), QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+        // Up to 1 February 00:00 inclusive; the chip shows that stored end.
+        ASSERT_TRUE(waitFor([&] { return provider.transactions().size() == 3 && !provider.isLoading(); }, 10000));
+        EXPECT_EQ(dashboard.findChild<QPushButton*>("dashboardDateChip")->text(), "Jan 1, 2026 - Feb 1, 2026  ✕");
+
+        // Opening it again shows the range picked, and cancelling keeps it.
+        click(dashboard, "dashboardDates");
+        dialog = waitForChild<ui::DateRangeDialog>(dashboard);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->start(), QDate(2026, 1, 1));
+        EXPECT_EQ(dialog->end(), QDate(2026, 1, 31));
+        dialog->reject();
+        EXPECT_EQ(dashboard.endDate(), QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+    }
+}
+
+TEST(TransactionChartTest, TheValueAxisReadsInShortAmounts)
+{
+    const struct
+    {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0"},        {950, "950"},      {999.4, "999"},    {1000, "1K"},      {1200, "1.2K"},
+                 {1234, "1.23K"}, {12345, "12.3K"}, {123456, "123K"}, {999999, "1M"},    {3400000, "3.4M"},
+                 {2.5e9, "2.5B"}, {7e12, "7T"},     {2.5, "2.5"},      {-1500, "-1.5K"}};
+    for (const auto& c : cases) EXPECT_EQ(TransactionChart::compactNumber(c.value), c.text) << c.value;
+    EXPECT_EQ(TransactionChart::axisTicks(420), QList<double>({0, 200, 400, 600}));
+
+    auto t = [](const QString& type, double total) {
+        return Transaction(0, QDateTime(QDate(2026, 3, 2), QTime(10, 0)), total, total, 0, "cash", "completed", type,
+                           total, 0);
+    };
+    TransactionChart chart;
+    chart.setTransactions({t("vente", 3400000), t("achat", 1200)});
+    QChartView* view = chart.findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    const QList<QAbstractAxis*> axes = view->chart()->axes(Qt::Vertical);
+    ASSERT_EQ(axes.size(), 1);
+    auto* y = qobject_cast<QCategoryAxis*>(axes.first());
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->categoriesLabels(), QStringList({"0 DZD", "1M DZD", "2M DZD", "3M DZD", "4M DZD"}));
 }
