@@ -1,4 +1,5 @@
 #include "features/facturation/screens/document_detail_screen.h"
+#include "features/facturation/widgets/document_dates.h"
 
 #include "app/app_providers.h"
 #include "core/constants/store_details.h"
@@ -85,7 +86,7 @@ QLabel* label(const QString& text, QWidget* parent, int pixelSize = 0, bool bold
     return l;
 }
 
-QString dateText(const QDateTime& date) { return QLocale().toString(date, QStringLiteral("MMM dd, yyyy")); }
+QString dateText(const QDateTime& date) { return docdates::longDate(date); }
 
 QFrame* card(QWidget* parent, const QString& name = QStringLiteral("detailCard"))
 {
@@ -540,7 +541,7 @@ QWidget* DocumentDetailScreen::buildHistoryTab()
     const QIcon timeline(ui::pixmap(ui::Icon::history, doccolors::kTeal, 28));
     for (const DocumentHistoryEntry& entry : history) {
         QStringList lines{entry.action + QStringLiteral("    ") +
-                          QLocale().toString(entry.createdAt, QStringLiteral("MMM dd, HH:mm"))};
+                          docdates::shortDateTime(entry.createdAt)};
         if (entry.comments && !entry.comments->isEmpty()) lines << *entry.comments;
         if (entry.oldStatus && entry.newStatus) lines << *entry.oldStatus + QStringLiteral("  →  ") + *entry.newStatus;
         auto* item = new QStandardItem(timeline, lines.join(QLatin1Char('\n')));

@@ -1,4 +1,5 @@
 #include "features/facturation/widgets/document_item_delegate.h"
+#include "features/facturation/widgets/document_dates.h"
 
 #include "core/models/document_kind.h"
 #include "features/facturation/providers/document_list_model.h"
@@ -164,7 +165,7 @@ void DocumentItemDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opt
     drawTypeBox(p, lead(row, 44, (row.height() - 40) / 2, 40, 40, rtl), type);
 
     const QString amount = DocumentListModel::amountText(index.data(DocumentListModel::AmountRole).toDouble(), currency_);
-    const QString date = QLocale().toString(index.data(DocumentListModel::DateRole).toDateTime(), QStringLiteral("MMM dd, yyyy"));
+    const QString date = docdates::longDate(index.data(DocumentListModel::DateRole).toDateTime());
     const QFont bold = weighted(option.font, QFont::Bold);
     const QSize badge = DocumentStatusBadge::sizeFor(status, option.font);
     const int figuresWidth = qMax(QFontMetrics(bold).horizontalAdvance(amount), QFontMetrics(option.font).horizontalAdvance(date)) + 4;
@@ -205,7 +206,7 @@ void DocumentItemDelegate::paintKanban(QPainter* p, const QStyleOptionViewItem& 
     const QRect last(inner.left(), inner.top() + 2 * line, inner.width(), line);
     const QString amount = DocumentListModel::amountText(index.data(DocumentListModel::AmountRole).toDouble(), currency_);
     drawText(p, last, amount, weighted(option.font, QFont::DemiBold), doccolors::kTeal, rtl);
-    drawText(p, last, QLocale().toString(index.data(DocumentListModel::DateRole).toDateTime(), QStringLiteral("MMM dd")),
+    drawText(p, last, docdates::shortDate(index.data(DocumentListModel::DateRole).toDateTime()),
              option.font, doccolors::kSlate, rtl, true);
 }
 
