@@ -12,20 +12,30 @@
 #include "features/facturation/dialogs/form/average_cost_dialog.h"
 #include "features/facturation/providers/facturation_provider.h"
 #include "features/facturation/screens/document_form_screen.h"
+#include "features/facturation/widgets/document_dates.h"
 #include "features/facturation/widgets/form/document_lines_model.h"
+#include "features/facturation/widgets/form/product_image_preview.h"
+#include "features/facturation/widgets/grid_filter_header.h"
+#include "features/pos/services/product_image_cache.h"
+#include "features/product/providers/product_list_model.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "features/product/providers/product_provider.h"
 #include "support/test_database.h"
+#include "ui/theme/app_theme.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -210,9 +220,12 @@ TEST_F(DocumentFormScreenTest, ADiscountTypedAsAnAmountOpensAgainAsThatAmount)
 
 TEST_F(DocumentFormScreenTest, ScreenshotsInFrenchAndArabic)
 {
-    for (const char* language : {"fr", "ar"}) {
-        AppLocalizations::setActive(language);
+    const ThemeData light = AppTheme::current();
+    for (const char* language : {"fr", "ar", "dark"}) {
+        const bool dark = QString(language) == "dark";
+        AppLocalizations::setActive(dark ? "fr" : language);
         qApp->setLayoutDirection(QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        if (dark) AppTheme::apply(*qApp, AppTheme::darkTheme(light.fontFamily, light.primary));
         DocumentBase draft;
         draft.documentType = DocumentType::salesInvoice;
         draft.documentDate = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
@@ -231,6 +244,16 @@ TEST_F(DocumentFormScreenTest, ScreenshotsInFrenchAndArabic)
         screen.linesModel()->addCustom("Pose et réglage", "", 1.5, 1200, 19);
         screen.amountField()->setText("5000");
         screen.discountField()->setText("10");
+        // The active line reads on its shading: mint, or a dark tint in the dark theme.
+        settle();  // the loads of the screen are in
+        screen.linesView()->selectionModel()->select(screen.linesModel()->index(0, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QRect name = screen.linesView()->visualRect(
+            screen.linesModel()->index(0, screen.linesModel()->columnOf("productName")));
+        const QColor active = screen.linesView()->viewport()->grab().toImage().pixelColor(
+            dark || QString(language) != "ar" ? name.right() - 4 : name.left() + 4, name.center().y());
+        if (dark) EXPECT_LT(active.lightness(), 110) << active.name().toStdString();
+        else EXPECT_EQ(active.name(), QColor(0xD1FAE5).name()) << language;
         shot(screen, QStringLiteral("form_lines_%1.png").arg(language));
         QByteArray pdf;
         QObject::connect(&screen, &DocumentFormScreen::previewShown, [&](const QByteArray& bytes) { pdf = bytes; });
@@ -242,4 +265,115 @@ TEST_F(DocumentFormScreenTest, ScreenshotsInFrenchAndArabic)
         }
     }
     qApp->setLayoutDirection(Qt::LeftToRight);
+    AppTheme::apply(*qApp, light);
+}
+
+TEST_F(DocumentFormScreenTest, TheBrowserShowsThumbnailsAndTheirZoomablePreview)
+{
+    QTemporaryDir pictures;
+    QImage red(400, 200, QImage::Format_RGB32);
+    red.fill(QColor(0xD32F2F));
+    const QString picture = pictures.filePath("yaourt.png");
+    ASSERT_TRUE(red.save(picture));
+    sql("INSERT INTO products (name, category_id, purchase_price, selling_price, image_paths) "
+        "VALUES ('Yaourt nature', 1, 20, 30, @paths), ('Beurre', 1, 90, 120, @missing)",
+        {{"paths", picture}, {"missing", pictures.filePath("absent.png")}});
+    sql("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+        "SELECT id, 1, 5 FROM products WHERE name IN ('Yaourt nature', 'Beurre')");
+    ProductImageCache::instance().clear();
+    DocumentFormScreen screen;
+    ready(screen);
+    auto* browser = screen.findChild<QListView*>("productList");
+    ASSERT_TRUE(waitFor([&] { return browser->model()->rowCount() == 3; }, 10000));
+    auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < browser->model()->rowCount(); ++row)
+            if (browser->model()->index(row, 0).data(ProductListModel::NameRole).toString() == name) return row;
+        return -1;
+    };
+    const QRect yaourt = browser->visualRect(browser->model()->index(rowOf("Yaourt nature"), 0));
+    const QRect beurre = browser->visualRect(browser->model()->index(rowOf("Beurre"), 0));
+    // The thumbnails arrive in the background at 200 pixels, then paint.
+    ASSERT_TRUE(waitFor([&] {
+        browser->viewport()->repaint();
+        return ProductImageCache::instance().request(picture, 200) == ProductImageCache::State::ready;
+    }, 10000));
+    const QImage painted = browser->viewport()->grab().toImage();
+    const QPoint thumb(yaourt.left() + 8 + 25, yaourt.center().y());
+    EXPECT_EQ(painted.pixelColor(thumb).name(), QColor(0xD32F2F).name());
+    // An unreadable file shows the red broken-picture sign, not the picture.
+    EXPECT_NE(painted.pixelColor(beurre.left() + 8 + 25, beurre.center().y()).name(), QColor(0xD32F2F).name());
+    shot(screen, "form_browser_thumbnails.png");
+
+    // A tap on the picture opens the preview and adds nothing.
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, thumb);
+    ProductImagePreview* preview = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preview = screen.findChild<ProductImagePreview*>()) && preview->isVisible(); }));
+    EXPECT_EQ(screen.linesModel()->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return preview->shown() == ProductImagePreview::Shown::picture; }, 10000));
+    ZoomableImage* image = preview->image();
+    ASSERT_TRUE(waitFor([&] { return image->width() > 0 && image->height() > 0; }));
+    const qreal fit = std::min(image->width() / 400.0, image->height() / 200.0);
+    const qreal cover = std::max(image->width() / 400.0, image->height() / 200.0);
+    EXPECT_NEAR(image->scale(), fit, 1e-9);
+    image->zoomBy(100, QPointF(image->width() / 2.0, image->height() / 2.0));
+    EXPECT_NEAR(image->scale(), 2.5 * cover, 1e-9);
+    image->zoomBy(0.001, QPointF(10, 10));
+    EXPECT_NEAR(image->scale(), fit, 1e-9);
+    shot(*preview, "form_image_preview.png");
+    preview->findChild<QToolButton*>("imagePreviewBack")->click();
+    ASSERT_TRUE(waitFor([&] { return screen.findChild<ProductImagePreview*>() == nullptr; }));
+
+    // The rest of the tile adds the product.
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, QPoint(yaourt.center().x(), yaourt.center().y()));
+    EXPECT_EQ(screen.linesModel()->rowCount(), 1);
+}
+
+TEST_F(DocumentFormScreenTest, TheLinesFilterRowHidesOtherLinesAndFollowsTheColumns)
+{
+    DocumentFormScreen screen;
+    ready(screen);
+    screen.addProduct(productNamed("Lait demi-écrémé 1 L"));
+    screen.linesModel()->addCustom("Pose et réglage", "", 1.5, 1200, 0);
+    screen.linesModel()->addCustom("Transport", "", 1, 300, 0);
+    GridFilterHeader* header = screen.linesHeader();
+    ASSERT_TRUE(header->filterRowVisible());
+    const int name = screen.linesModel()->columnOf("productName");
+    const int price = screen.linesModel()->columnOf("unitPrice");
+    EXPECT_EQ(header->filterField(screen.linesModel()->columnOf("productId")), nullptr);
+    auto shownRows = [&] {
+        QStringList names;
+        for (int row = 0; row < screen.linesModel()->rowCount(); ++row)
+            if (!screen.linesView()->isRowHidden(row)) names << screen.linesModel()->lines().at(row).productName;
+        return names;
+    };
+    header->setFilter(price, ColumnFilters::Kind::lessThan, "500");
+    EXPECT_EQ(shownRows(), (QStringList{"Lait demi-écrémé 1 L", "Transport"}));
+    QTest::keyClicks(header->filterField(name), "lait");
+    ASSERT_TRUE(waitFor([&] { return shownRows() == QStringList{"Lait demi-écrémé 1 L"}; }, 5000));
+    // The totals still count every line.
+    EXPECT_DOUBLE_EQ(screen.figures().total, 100 + 1800 + 300);
+    // A new choice of columns starts the filters afresh.
+    screen.linesModel()->setVisibleKeys({"lineNumber", "productName", "quantity", "total", "barcode"});
+    EXPECT_TRUE(header->filters().isEmpty());
+    EXPECT_EQ(shownRows().size(), 3);
+}
+
+TEST_F(DocumentFormScreenTest, ArabicDateFieldsReadRightToLeftWithTheMonthName)
+{
+    AppLocalizations::setActive("ar");
+    DocumentBase draft;
+    draft.documentType = DocumentType::salesInvoice;
+    draft.documentDate = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+    draft.dueDate = QDateTime(QDate(2027, 1, 5), QTime(10, 0));
+    DocumentFormScreen screen;
+    screen.openDocument(draft);
+    ready(screen);
+    const QList<QDateEdit*> dates = screen.findChildren<QDateEdit*>();
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0]->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(dates[0]->text(), QString::fromUtf8("15 ديسمبر 2026"));
+    EXPECT_EQ(docdates::longDate(draft.documentDate), QChar(0x200F) + QString::fromUtf8("15 ديسمبر 2026"));
+    EXPECT_EQ(docdates::shortDate(draft.documentDate), QChar(0x200F) + QString::fromUtf8("15 ديسمبر"));
+    AppLocalizations::setActive("en");
+    EXPECT_EQ(docdates::longDate(draft.documentDate), QLocale().toString(draft.documentDate, "MMM dd, yyyy"));
 }
