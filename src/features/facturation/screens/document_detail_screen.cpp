@@ -149,7 +149,10 @@ bool DocumentDetailScreen::isAdmin() const
 
 QString DocumentDetailScreen::money(double amount) const
 {
-    return QString::number(amount, 'f', 2) + QLatin1Char(' ') + currency_;
+    const QString text = QString::number(amount, 'f', 2) + QLatin1Char(' ') + currency_;
+    // The marks keep "12.00 DZD" in that order inside Arabic text.
+    if (AppLocalizations::of().isRightToLeft()) return QChar(0x200E) + text + QChar(0x200E);
+    return text;
 }
 
 void DocumentDetailScreen::showEvent(QShowEvent* event)
@@ -722,6 +725,8 @@ QWidget* DocumentDetailScreen::buildSidebar(const DocumentBase& d)
         column->addWidget(label(title, page, 11, false, doccolors::kSlate));
         auto* v = label(value, page, 0, true);
         v->setObjectName(name);
+        // A value of digits alone stands on the reading side like the others.
+        if (page->layoutDirection() == Qt::RightToLeft) v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(v);
     };
     meta(tr3("Créé", "Created", "تاريخ الإنشاء"), dateText(d.documentDate), QStringLiteral("metaCreated"));

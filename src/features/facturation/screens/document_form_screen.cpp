@@ -586,6 +586,12 @@ QWidget* DocumentFormScreen::buildFlags()
     auto flag = [this, row](const QString& text, bool on) {
         auto* box = new QCheckBox(text, flags_);
         box->setChecked(on);
+        // The band is light in either theme: so are the boxes, so that
+        // their ticks show on the dark theme too.
+        QPalette light = box->palette();
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Button, Qt::white);
+        box->setPalette(light);
         QFont f = box->font();
         f.setPointSize(10);
         box->setFont(f);

@@ -56,6 +56,11 @@ protected:
         EXPECT_TRUE(waitFor([&] {
             return !provider_.isLoading() && provider_.currentDocument() && provider_.currentDocument()->id == id;
         }, 10000));
+        // Its page is up with the document on it.
+        EXPECT_TRUE(waitFor([&] {
+            auto* number = screen->findChild<QLabel*>("documentNumber");
+            return number && number->isVisible() && number->text() == provider_.currentDocument()->documentNumber;
+        }, 10000));
         return screen;
     }
 
