@@ -120,7 +120,7 @@ GridFilterHeader::GridFilterHeader(QTableView* table) : QHeaderView(Qt::Horizont
     setSectionsClickable(true);
     setHighlightSections(false);
     setSortIndicatorShown(true);
-    setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    alignTitles();
     delay_ = new QTimer(this);
     delay_->setSingleShot(true);
     delay_->setInterval(300);
@@ -129,6 +129,21 @@ GridFilterHeader::GridFilterHeader(QTableView* table) : QHeaderView(Qt::Horizont
     connect(this, &QHeaderView::sectionMoved, this, &GridFilterHeader::placeFields);
     connect(this, &QHeaderView::sectionCountChanged, this, &GridFilterHeader::syncFields);
     connect(this, &QHeaderView::geometriesChanged, this, &GridFilterHeader::placeFields);
+}
+
+// Titles stand on the reading side, above their filter fields.
+void GridFilterHeader::alignTitles()
+{
+    setDefaultAlignment((layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
+void GridFilterHeader::changeEvent(QEvent* event)
+{
+    QHeaderView::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        alignTitles();
+        placeFields();
+    }
 }
 
 int GridFilterHeader::filterHeight() const { return filterRow_ ? kFilterHeight : 0; }

@@ -74,6 +74,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -84,6 +85,7 @@ private:
         QLineEdit* edit = nullptr;
         QToolButton* kind = nullptr;
     };
+    void alignTitles();
     void syncFields();
     void placeFields();
     Field makeField(int column);

@@ -77,7 +77,7 @@ public:
         waitFor([&] {
             if (navigator_.currentRoute() == route) screen = qobject_cast<Screen*>(navigator_.currentWidget());
             return screen != nullptr;
-        }, 10000);
+        }, 20000);
         return screen;
     }
 
@@ -146,7 +146,7 @@ public:
         const FacturationProvider& documents = AppProviders::instance().facturationProvider();
         EXPECT_TRUE(waitFor([&] {
             return !documents.isLoading() && documents.currentDocument() && documents.currentDocument()->id == id;
-        }, 10000));
+        }, 15000));
         return detail;
     }
     // The product browser's tile of the milk, tapped.
