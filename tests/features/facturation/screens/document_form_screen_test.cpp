@@ -377,3 +377,56 @@ TEST_F(DocumentFormScreenTest, ArabicDateFieldsReadRightToLeftWithTheMonthName)
     AppLocalizations::setActive("en");
     EXPECT_EQ(docdates::longDate(draft.documentDate), QLocale().toString(draft.documentDate, "MMM dd, yyyy"));
 }
+
+TEST_F(DocumentFormScreenTest, ASaveThatFailedAfterTheStoreIsFinishedByTheNextPress)
+{
+    // The till refuses its entry once, after the document is stored.
+    sql("CREATE TABLE IF NOT EXISTS test_fail_cash (x int)");
+    sql("INSERT INTO test_fail_cash VALUES (1)");
+    sql("CREATE OR REPLACE FUNCTION test_fail_cash() RETURNS trigger AS $$ BEGIN "
+        "IF EXISTS (SELECT 1 FROM test_fail_cash) THEN RAISE EXCEPTION 'till offline'; END IF; RETURN NEW; END $$ "
+        "LANGUAGE plpgsql");
+    sql("CREATE TRIGGER fail_cash BEFORE INSERT ON cash_register_transactions FOR EACH ROW "
+        "EXECUTE FUNCTION test_fail_cash()");
+    struct DropTrigger
+    {
+        ~DropTrigger() { sql("DROP TRIGGER IF EXISTS fail_cash ON cash_register_transactions"); }
+    } dropAfter;
+
+    DocumentBase draft;
+    draft.documentType = DocumentType::salesInvoice;
+    draft.documentDate = QDateTime::currentDateTime();
+    DocumentFormScreen screen;
+    bool closed = false;
+    QObject::connect(&screen, &DocumentFormScreen::closed, [&](bool saved) { closed = saved; });
+    screen.openDocument(draft);
+    ready(screen);
+    int asked = 0;
+    screen.setSaveChoiceAsker([&](DocumentType) {
+        ++asked;
+        return DocumentFormScreen::SaveChoice::withTransaction;
+    });
+    screen.partySelector()->setCurrentIndex(screen.partySelector()->findData(client));
+    for (int n = 0; n < 3; ++n) screen.addProduct(productNamed("Lait demi-écrémé 1 L"));
+
+    ASSERT_FALSE(save(screen));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(screen.lastMessage().startsWith("Save failed: ")) << screen.lastMessage().toStdString();
+    EXPECT_TRUE(screen.lastMessage().contains("till offline")) << screen.lastMessage().toStdString();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM cash_register_transactions").toInt(), 0);
+
+    // The till is back: the same press finishes the save without asking again.
+    sql("DELETE FROM test_fail_cash");
+    ASSERT_TRUE(save(screen)) << screen.lastMessage().toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM transactions").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM cash_register_transactions").toInt(), 1);
+    EXPECT_DOUBLE_EQ(one("SELECT amount FROM cash_register_transactions").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(one("SELECT quantity FROM product_depot_stock WHERE product_id = @p", {{"p", milk}}).toDouble(), 47);
+    EXPECT_DOUBLE_EQ(one("SELECT debt FROM clients WHERE id = @id", {{"id", client}}).toDouble(), 0);
+    EXPECT_EQ(one("SELECT UPPER(status) FROM documents").toString(), "PAID");
+    EXPECT_EQ(one("SELECT legacy_transaction_id FROM documents").toLongLong(), one("SELECT id FROM transactions").toLongLong());
+}
