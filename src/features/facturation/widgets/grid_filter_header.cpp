@@ -304,6 +304,8 @@ void GridFilterHeader::chooseKind(int column, ColumnFilters::Kind kind)
     if (const auto it = fields_.constFind(column); it != fields_.cend()) {
         it->kind->setText(kindSign(kind));
         it->kind->setToolTip(ColumnFilters::kindLabel(kind));
+        for (QAction* action : it->kind->menu()->actions())
+            action->setChecked(action->text() == ColumnFilters::kindLabel(kind));
     }
     collect();
 }
@@ -322,9 +324,15 @@ void GridFilterHeader::setFilter(int column, ColumnFilters::Kind kind, const QSt
 
 void GridFilterHeader::clearFilters()
 {
+    // Every field starts again empty, as "Contains".
+    kinds_.clear();
     for (const Field& f : std::as_const(fields_)) {
         const QSignalBlocker quiet(f.edit);
         f.edit->clear();
+        f.kind->setText(kindSign(ColumnFilters::Kind::contains));
+        f.kind->setToolTip(ColumnFilters::kindLabel(ColumnFilters::Kind::contains));
+        for (QAction* action : f.kind->menu()->actions())
+            action->setChecked(action->text() == ColumnFilters::kindLabel(ColumnFilters::Kind::contains));
     }
     collect();
 }

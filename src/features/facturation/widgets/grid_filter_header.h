@@ -61,6 +61,7 @@ public:
     const ColumnFilters& filters() const { return filters_; }
     // Sets one column's filter as typing would, and announces it at once.
     void setFilter(int column, ColumnFilters::Kind kind, const QString& text);
+    // Empties every field and sets its kind back to "Contains".
     void clearFilters();
     QLineEdit* filterField(int column) const;
     QToolButton* kindButton(int column) const;

@@ -355,6 +355,7 @@ TEST_F(DocumentFormScreenTest, TheLinesFilterRowHidesOtherLinesAndFollowsTheColu
     // A new choice of columns starts the filters afresh.
     screen.linesModel()->setVisibleKeys({"lineNumber", "productName", "quantity", "total", "barcode"});
     EXPECT_TRUE(header->filters().isEmpty());
+    EXPECT_EQ(header->kindButton(price)->toolTip(), "Contains");
     EXPECT_EQ(shownRows().size(), 3);
 }
 
