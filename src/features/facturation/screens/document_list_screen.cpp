@@ -175,11 +175,16 @@ void DocumentListScreen::build()
     // The active row: mint on the light theme, the primary colour at 28 %
     // on the dark one, with a text colour that reads on either.
     const ThemeData& theme = AppTheme::current();
-    grid_->setStyleSheet(QStringLiteral("QTableView { selection-background-color: %1; selection-color: %2; }"
-                                        "QTableView::item:focus { border: 1px solid %3; }")
-                             .arg(cssColor(doccolors::selectedRowBackground(theme.dark, theme.primary)),
-                                  theme.dark ? QStringLiteral("white") : doccolors::kDarkSlate.name(),
-                                  doccolors::kTeal.name()));
+    DataGridStyleOptions look;
+    look.activatedBorderColor = doccolors::kTeal;
+    look.activatedColor = doccolors::selectedRowBackground(theme.dark, theme.primary);
+    look.rowHeight = 56;
+    look.columnHeight = 48;
+    look.iconColor = adaptiveMutedText(this);
+    const DataGridStyle gridStyle = themedDataGridStyle(theme, look);
+    grid_->setStyleSheet(gridStyle.styleSheet()
+                         + QStringLiteral("QTableView::item:focus { border: 1px solid %1; }")
+                               .arg(cssColor(gridStyle.activatedBorderColor)));
     // Widths in proportion, filling the grid; the user may still resize.
     const QList<int> widths = {50, 100, 150, 200, 120, 140, 130};
     for (int c = 0; c < widths.size(); ++c) grid_->horizontalHeader()->resizeSection(c, widths[c]);
