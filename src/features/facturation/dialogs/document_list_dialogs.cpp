@@ -1,4 +1,5 @@
 #include "features/facturation/dialogs/document_list_dialogs.h"
+#include "features/facturation/widgets/document_dates.h"
 
 #include "core/l10n/app_localizations.h"
 #include "features/facturation/widgets/document_chip.h"
@@ -134,7 +135,7 @@ AdvancedFiltersDialog::AdvancedFiltersDialog(QList<DocumentType>& types, QList<D
 
 QString AdvancedFiltersDialog::dateButtonText(const std::optional<QDateTime>& date, bool start)
 {
-    if (date) return QLocale().toString(*date, QStringLiteral("MMM dd, yyyy"));
+    if (date) return docdates::longDate(*date);
     return start ? tr3("Date de début", "Start date", "تاريخ البداية") : tr3("Date de fin", "End date", "تاريخ النهاية");
 }
 
@@ -162,6 +163,7 @@ std::optional<QDate> AdvancedFiltersDialog::askDay(const std::optional<QDateTime
     picker.setObjectName(QStringLiteral("datePicker"));
     auto* layout = new QVBoxLayout(&picker);
     auto* calendar = new QCalendarWidget(&picker);
+    calendar->setLocale(docdates::locale());
     calendar->setDateRange(QDate(2020, 1, 1), QDate(2100, 1, 1));
     calendar->setSelectedDate(current ? current->date() : QDate::currentDate());
     layout->addWidget(calendar);

@@ -1,4 +1,5 @@
 #include "features/facturation/screens/document_detail_screen.h"
+#include "features/facturation/widgets/document_dates.h"
 
 #include "app/app_providers.h"
 #include "core/constants/store_details.h"
@@ -85,7 +86,7 @@ QLabel* label(const QString& text, QWidget* parent, int pixelSize = 0, bool bold
     return l;
 }
 
-QString dateText(const QDateTime& date) { return QLocale().toString(date, QStringLiteral("MMM dd, yyyy")); }
+QString dateText(const QDateTime& date) { return docdates::longDate(date); }
 
 QFrame* card(QWidget* parent, const QString& name = QStringLiteral("detailCard"))
 {
@@ -148,7 +149,10 @@ bool DocumentDetailScreen::isAdmin() const
 
 QString DocumentDetailScreen::money(double amount) const
 {
-    return QString::number(amount, 'f', 2) + QLatin1Char(' ') + currency_;
+    const QString text = QString::number(amount, 'f', 2) + QLatin1Char(' ') + currency_;
+    // The marks keep "12.00 DZD" in that order inside Arabic text.
+    if (AppLocalizations::of().isRightToLeft()) return QChar(0x200E) + text + QChar(0x200E);
+    return text;
 }
 
 void DocumentDetailScreen::showEvent(QShowEvent* event)
@@ -540,7 +544,7 @@ QWidget* DocumentDetailScreen::buildHistoryTab()
     const QIcon timeline(ui::pixmap(ui::Icon::history, doccolors::kTeal, 28));
     for (const DocumentHistoryEntry& entry : history) {
         QStringList lines{entry.action + QStringLiteral("    ") +
-                          QLocale().toString(entry.createdAt, QStringLiteral("MMM dd, HH:mm"))};
+                          docdates::shortDateTime(entry.createdAt)};
         if (entry.comments && !entry.comments->isEmpty()) lines << *entry.comments;
         if (entry.oldStatus && entry.newStatus) lines << *entry.oldStatus + QStringLiteral("  →  ") + *entry.newStatus;
         auto* item = new QStandardItem(timeline, lines.join(QLatin1Char('\n')));
@@ -721,6 +725,8 @@ QWidget* DocumentDetailScreen::buildSidebar(const DocumentBase& d)
         column->addWidget(label(title, page, 11, false, doccolors::kSlate));
         auto* v = label(value, page, 0, true);
         v->setObjectName(name);
+        // A value of digits alone stands on the reading side like the others.
+        if (page->layoutDirection() == Qt::RightToLeft) v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(v);
     };
     meta(tr3("Créé", "Created", "تاريخ الإنشاء"), dateText(d.documentDate), QStringLiteral("metaCreated"));

@@ -15,12 +15,17 @@
 #include "features/facturation/pdf/document_pdf_service.h"
 #include "features/facturation/providers/facturation_provider.h"
 #include "features/facturation/widgets/document_colors.h"
+#include "features/facturation/widgets/document_dates.h"
 #include "features/facturation/widgets/form/document_lines_model.h"
+#include "features/facturation/widgets/form/product_image_preview.h"
+#include "features/facturation/widgets/grid_filter_header.h"
+#include "features/pos/services/product_image_cache.h"
 #include "features/product/providers/category_provider.h"
 #include "features/product/providers/product_list_model.h"
 #include "features/product/providers/product_provider.h"
 #include "features/supplier/providers/fournisseur_provider.h"
 #include "features/supplier/screens/fournisseur_screens.h"
+#include "ui/theme/app_theme.h"
 #include "ui/widgets/empty_state.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
@@ -44,7 +49,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -112,28 +119,44 @@ private:
     DocumentLinesModel* model_;
 };
 
-// A product tile: name, selling price and an add sign.
+// A product tile: its first picture (or a box sign), name, selling price
+// and an add sign. A tap on the picture asks for its preview instead of
+// adding the product.
 class ProductTileDelegate : public QStyledItemDelegate
 {
 public:
-    ProductTileDelegate(QString currency, QObject* parent) : QStyledItemDelegate(parent), currency_(std::move(currency)) {}
+    using ImageOf = std::function<std::optional<QString>(int row)>;
+
+    ProductTileDelegate(QString currency, ImageOf imageOf, QObject* parent)
+        : QStyledItemDelegate(parent), currency_(std::move(currency)), imageOf_(std::move(imageOf))
+    {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {280, 64}; }
+
+    static QRect imageBox(const QRect& item, bool rtl)
+    {
+        const QRect r = item.adjusted(8, 4, -8, -4);
+        return {rtl ? r.right() - 49 : r.left(), r.top() + (r.height() - 50) / 2, 50, 50};
+    }
+
+    // The row whose picture was tapped last, once.
+    std::optional<int> takeImageTap() { return std::exchange(imageTap_, std::nullopt); }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect.adjusted(8, 4, -8, -4);
-        if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, QColor(0xF0FDFA));
+        const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
+        if (option.state & QStyle::State_MouseOver) p->fillRect(option.rect, dark ? QColor(0x134E4A) : QColor(0xF0FDFA));
         const bool rtl = option.direction == Qt::RightToLeft;
-        QRect box(rtl ? r.right() - 48 : r.left(), r.top() + (r.height() - 48) / 2, 48, 48);
+        const QRect box = imageBox(option.rect, rtl);
         QColor tint = kTeal;
         tint.setAlphaF(0.10);
         p->setPen(Qt::NoPen);
         p->setBrush(tint);
         p->drawRoundedRect(box, 8, 8);
-        ui::paintIcon(*p, ui::Icon::inventory, QRectF(box).adjusted(12, 12, -12, -12), kTeal);
+        paintPicture(p, box, imageOf_ ? imageOf_(index.row()) : std::nullopt);
         QRect add(rtl ? r.left() : r.right() - 28, r.top() + (r.height() - 28) / 2, 28, 28);
         ui::paintIcon(*p, ui::Icon::add, add, kTeal);
         QRect text = rtl ? QRect(add.right() + 8, r.top(), box.left() - add.right() - 16, r.height())
@@ -152,8 +175,56 @@ public:
         p->restore();
     }
 
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && imageOf_ && imageOf_(index.row())) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (imageBox(option.rect, option.direction == Qt::RightToLeft).contains(mouse->position().toPoint()))
+                imageTap_ = index.row();
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
 private:
+    // Thumbnails come from the shared picture cache at 200 pixels; the
+    // view repaints when one arrives.
+    static void paintPicture(QPainter* p, const QRect& box, const std::optional<QString>& path)
+    {
+        if (!path) {
+            ui::paintIcon(*p, ui::Icon::inventory, QRectF(box).adjusted(13, 13, -13, -13), kTeal);
+            return;
+        }
+        QPixmap picture;
+        switch (ProductImageCache::instance().request(*path, 200, &picture)) {
+        case ProductImageCache::State::ready: {
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(box), 8, 8);
+            p->setClipPath(clip);
+            // Cover: the shorter side fills the box.
+            const QSize scaled = picture.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QRect target(box.center().x() - scaled.width() / 2 + 1, box.center().y() - scaled.height() / 2 + 1,
+                               scaled.width(), scaled.height());
+            p->drawPixmap(target, picture);
+            p->setClipping(false);
+            break;
+        }
+        case ProductImageCache::State::loading: {
+            p->setPen(QPen(kTeal, 2, Qt::SolidLine, Qt::RoundCap));
+            p->setBrush(Qt::NoBrush);
+            p->drawArc(QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16), 90 * 16, -270 * 16);
+            break;
+        }
+        case ProductImageCache::State::failed:
+            ui::paintIcon(*p, ui::Icon::image, QRectF(box).adjusted(13, 13, -13, -13), QColor(0xEF4444));
+            break;
+        }
+    }
+
     QString currency_;
+    ImageOf imageOf_;
+    std::optional<int> imageTap_;
 };
 
 QFrame* card(QWidget* parent)
@@ -479,11 +550,10 @@ QWidget* DocumentFormScreen::buildHeader()
         l->addWidget(caption(label, box, 8));
         edit = new QDateEdit(box);
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("MMM dd, yyyy"));
+        docdates::setUpDateEdit(edit);
         edit->setMinimumDate(QDate(2020, 1, 1));
         edit->setMaximumDate(QDate(2100, 1, 1));
         edit->setFrame(false);
-        edit->setLayoutDirection(Qt::LeftToRight);  // "Dec 15, 2026" reads left to right in Arabic too
         l->addWidget(edit);
         return box;
     };
@@ -516,6 +586,12 @@ QWidget* DocumentFormScreen::buildFlags()
     auto flag = [this, row](const QString& text, bool on) {
         auto* box = new QCheckBox(text, flags_);
         box->setChecked(on);
+        // The band is light in either theme: so are the boxes, so that
+        // their ticks show on the dark theme too.
+        QPalette light = box->palette();
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Button, Qt::white);
+        box->setPalette(light);
         QFont f = box->font();
         f.setPointSize(10);
         box->setFont(f);
@@ -553,14 +629,30 @@ QWidget* DocumentFormScreen::buildBrowser()
     products_ = new QListView(panel);
     products_->setObjectName(QStringLiteral("productList"));
     products_->setModel(products.model());
-    products_->setItemDelegate(new ProductTileDelegate(currency_, products_));
+    auto* tiles = new ProductTileDelegate(
+        currency_,
+        [](int row) -> std::optional<QString> {
+            const QList<Product>& list = AppProviders::instance().productProvider().products();
+            if (row < 0 || row >= list.size()) return std::nullopt;
+            return ProductImageCache::firstPath(list.at(row).imagePaths);
+        },
+        products_);
+    products_->setItemDelegate(tiles);
+    connect(&ProductImageCache::instance(), &ProductImageCache::ready, products_->viewport(),
+            qOverload<>(&QWidget::update));
     products_->setUniformItemSizes(true);
     products_->setMouseTracking(true);
     products_->setFrameShape(QFrame::NoFrame);
     column->addWidget(products_, 1);
-    connect(products_, &QListView::clicked, this, [this](const QModelIndex& index) {
+    connect(products_, &QListView::clicked, this, [this, tiles](const QModelIndex& index) {
         const QList<Product>& list = AppProviders::instance().productProvider().products();
-        if (index.row() >= 0 && index.row() < list.size()) addProduct(list.at(index.row()));
+        if (index.row() < 0 || index.row() >= list.size()) return;
+        if (tiles->takeImageTap() == index.row()) {
+            if (const std::optional<QString> path = ProductImageCache::firstPath(list.at(index.row()).imagePaths))
+                showImagePreview(*path);
+            return;
+        }
+        addProduct(list.at(index.row()));
     });
     searchDelay_ = new QTimer(this);
     searchDelay_->setSingleShot(true);
@@ -637,24 +729,60 @@ QWidget* DocumentFormScreen::buildLinesCard()
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     table_->setTabKeyNavigation(true);
+    linesHeader_ = new GridFilterHeader(table_);
+    table_->setHorizontalHeader(linesHeader_);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(40);
-    table_->horizontalHeader()->setMinimumHeight(40);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    linesHeader_->setTitleHeight(40);
+    linesHeader_->setStretchLastSection(true);
     table_->setFrameShape(QFrame::NoFrame);
-    table_->setStyleSheet(QStringLiteral("QTableView::item:selected { background: #D1FAE5; color: #111827; }"));
+    // The active row: mint on the light theme, the primary colour at 28 %
+    // on the dark one.
+    const ThemeData& theme = AppTheme::current();
+    table_->setStyleSheet(QStringLiteral("QTableView::item:selected { background: %1; color: %2; }")
+                              .arg(cssColor(doccolors::selectedRowBackground(theme.dark, theme.primary)),
+                                   theme.dark ? QStringLiteral("white") : QStringLiteral("#111827")));
     linesStack_->addWidget(table_);
     auto applyColumns = [this] {
+        QSet<int> hidden;
         for (int c = 0; c < lines_->columnCount(); ++c) {
             const QString key = lines_->keyAt(c);
-            table_->setColumnHidden(c, key == QLatin1String("productId") || key == QLatin1String("isFake"));
+            const bool hide = key == QLatin1String("productId") || key == QLatin1String("isFake");
+            if (hide) hidden.insert(c);
+            table_->setColumnHidden(c, hide);
             table_->setColumnWidth(c, DocumentLinesModel::widthOf(key));
         }
+        // Filters follow their column's key: a new choice of columns starts
+        // them afresh.
+        if (lines_->columnKeys() != filteredKeys_) {
+            filteredKeys_ = lines_->columnKeys();
+            linesHeader_->setUnfilteredColumns(hidden);
+            linesHeader_->clearFilters();
+        }
+        applyLineFilters();
     };
     connect(lines_, &QAbstractItemModel::modelReset, this, applyColumns);
+    connect(lines_, &QAbstractItemModel::rowsInserted, this, &DocumentFormScreen::applyLineFilters);
+    connect(lines_, &QAbstractItemModel::rowsRemoved, this, &DocumentFormScreen::applyLineFilters);
+    connect(lines_, &QAbstractItemModel::dataChanged, this, &DocumentFormScreen::applyLineFilters);
+    connect(linesHeader_, &GridFilterHeader::filtersChanged, this, &DocumentFormScreen::applyLineFilters);
     applyColumns();
+    linesHeader_->setFilterRowVisible(true);
     column->addWidget(linesStack_, 1);
     return holder;
+}
+
+void DocumentFormScreen::showImagePreview(const QString& path)
+{
+    auto* preview = new ProductImagePreview(path, this);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->open();
+}
+
+void DocumentFormScreen::applyLineFilters()
+{
+    const ColumnFilters& filters = linesHeader_->filters();
+    for (int row = 0; row < lines_->rowCount(); ++row) table_->setRowHidden(row, !filters.acceptsRow(*lines_, row));
 }
 
 QWidget* DocumentFormScreen::buildFooter()

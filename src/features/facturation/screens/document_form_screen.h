@@ -14,6 +14,7 @@
 
 class AverageCostDialog;
 class DocumentLinesModel;
+class GridFilterHeader;
 class Product;
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,7 @@ public:
     QPushButton* saveButton() const { return save_; }
     QPushButton* previewButton() const { return preview_; }
     QWidget* productBrowser() const { return browser_; }
+    GridFilterHeader* linesHeader() const { return linesHeader_; }
     QString lastMessage() const { return lastMessage_; }
     // The document stored by the last save of this form, kept so that a
     // further attempt after a failure updates it.
@@ -84,6 +86,8 @@ public:
     void previewDocument();
     void handlePrimarySave();
     void addNewParty();
+    // The product picture over the window, zoomable.
+    void showImagePreview(const QString& path);
 
     // Replaces the question asked before a save that may carry a
     // transaction (tests answer it without a dialog).
@@ -115,6 +119,7 @@ private:
     void refreshTitle();
     void refreshFlags();
     void refreshLinesArea();
+    void applyLineFilters();
     void refreshFooter();
     void refreshButtons();
     void onAmountChanged();
@@ -180,6 +185,8 @@ private:
     QTimer* searchDelay_ = nullptr;
     QStackedWidget* linesStack_ = nullptr;
     QTableView* table_ = nullptr;
+    GridFilterHeader* linesHeader_ = nullptr;
+    QStringList filteredKeys_;
     QToolButton* deleteLine_ = nullptr;
     QComboBox* paymentMethod_ = nullptr;
     QLineEdit* amount_ = nullptr;

@@ -11,7 +11,9 @@
 #include "features/facturation/services/facturation_feature_flag_service.h"
 #include "features/facturation/widgets/document_chip.h"
 #include "features/facturation/widgets/document_colors.h"
+#include "features/facturation/widgets/document_dates.h"
 #include "features/facturation/widgets/document_item_delegate.h"
+#include "features/facturation/widgets/grid_filter_header.h"
 #include "ui/routing/navigation_keys.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/theme/app_theme.h"
@@ -151,11 +153,15 @@ void DocumentListScreen::build()
 
     content_ = new QStackedWidget(contentPage_);
     DocumentListModel& model = provider_.listModel();
-    gridProxy_ = new QSortFilterProxyModel(this);
+    gridProxy_ = new ColumnFilterProxy(this);
     gridProxy_->setSourceModel(&model);
     grid_ = new QTableView(content_);
     grid_->setObjectName(QStringLiteral("documentGrid"));
+    gridHeader_ = new GridFilterHeader(grid_);
+    gridHeader_->setUnfilteredColumns({DocumentListModel::SelectColumn, DocumentListModel::IdColumn});
+    grid_->setHorizontalHeader(gridHeader_);
     grid_->setModel(gridProxy_);
+    connect(gridHeader_, &GridFilterHeader::filtersChanged, gridProxy_, &ColumnFilterProxy::setFilters);
     grid_->setItemDelegate(new DocumentItemDelegate(DocumentItemDelegate::Style::GridCell, currency_, grid_));
     grid_->setSortingEnabled(true);
     grid_->sortByColumn(-1, Qt::AscendingOrder);
@@ -164,10 +170,21 @@ void DocumentListScreen::build()
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(56);
-    grid_->horizontalHeader()->setFixedHeight(48);
+    gridHeader_->setTitleHeight(48);
     grid_->setColumnHidden(DocumentListModel::IdColumn, true);
-    grid_->setStyleSheet(QStringLiteral("QTableView { selection-background-color: %1; selection-color: palette(text); }")
-                             .arg(doccolors::kMint.name()));
+    // The active row: mint on the light theme, the primary colour at 28 %
+    // on the dark one, with a text colour that reads on either.
+    const ThemeData& theme = AppTheme::current();
+    DataGridStyleOptions look;
+    look.activatedBorderColor = doccolors::kTeal;
+    look.activatedColor = doccolors::selectedRowBackground(theme.dark, theme.primary);
+    look.rowHeight = 56;
+    look.columnHeight = 48;
+    look.iconColor = adaptiveMutedText(this);
+    const DataGridStyle gridStyle = themedDataGridStyle(theme, look);
+    grid_->setStyleSheet(gridStyle.styleSheet()
+                         + QStringLiteral("QTableView::item:focus { border: 1px solid %1; }")
+                               .arg(cssColor(gridStyle.activatedBorderColor)));
     // Widths in proportion, filling the grid; the user may still resize.
     const QList<int> widths = {50, 100, 150, 200, 120, 140, 130};
     for (int c = 0; c < widths.size(); ++c) grid_->horizontalHeader()->resizeSection(c, widths[c]);
@@ -175,6 +192,8 @@ void DocumentListScreen::build()
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid_->horizontalHeader()->setSectionResizeMode(DocumentListModel::SelectColumn, QHeaderView::Fixed);
     connect(grid_, &QTableView::doubleClicked, this, &DocumentListScreen::openIndex);
+    // The filter row shows once the grid is built.
+    gridHeader_->setFilterRowVisible(true);
     content_->addWidget(grid_);
 
     cards_ = cardList(DocumentItemDelegate::Style::PhoneCard, currency_, content_);
@@ -569,9 +588,9 @@ void DocumentListScreen::clearFilters()
 
 QString DocumentListScreen::dateChipText() const
 {
-    const QString start = startDate_ ? QLocale().toString(*startDate_, QStringLiteral("MMM dd"))
+    const QString start = startDate_ ? docdates::shortDate(*startDate_)
                                      : tr3("Début", "Start", "البداية");
-    const QString end = endDate_ ? QLocale().toString(*endDate_, QStringLiteral("MMM dd")) : tr3("Fin", "End", "النهاية");
+    const QString end = endDate_ ? docdates::shortDate(*endDate_) : tr3("Fin", "End", "النهاية");
     return start + QStringLiteral(" - ") + end;
 }
 

@@ -17,7 +17,8 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 class QHBoxLayout;
-class QSortFilterProxyModel;
+class ColumnFilterProxy;
+class GridFilterHeader;
 namespace ui { class EmptyState; }
 
 // The entry screen of the documents module: every loaded document as a
@@ -64,6 +65,8 @@ public:
     // The pages and views, for the shell and for tests.
     QWidget* currentPage() const;
     QWidget* currentContent() const;
+    // The grid's header with its per-column filter row.
+    GridFilterHeader* gridHeader() const { return gridHeader_; }
 
 signals:
     void documentOpened(qint64 id);
@@ -122,7 +125,8 @@ private:
     QPushButton* bulkConvert_ = nullptr;
     QPushButton* bulkCancel_ = nullptr;
     QStackedWidget* content_ = nullptr;
-    QSortFilterProxyModel* gridProxy_ = nullptr;
+    ColumnFilterProxy* gridProxy_ = nullptr;
+    GridFilterHeader* gridHeader_ = nullptr;
     QTableView* grid_ = nullptr;
     QListView* cards_ = nullptr;
     QListView* rows_ = nullptr;

@@ -1,4 +1,5 @@
 #include "features/facturation/widgets/document_item_delegate.h"
+#include "features/facturation/widgets/document_dates.h"
 
 #include "core/models/document_kind.h"
 #include "features/facturation/providers/document_list_model.h"
@@ -33,6 +34,18 @@ const QWidget* viewOf(const QStyleOptionViewItem& option) { return option.widget
 QColor surfaceOf(const QStyleOptionViewItem& option)
 {
     return option.widget ? adaptiveSurface(option.widget) : QColor(Qt::white);
+}
+
+// Slate texts and thin borders on the light theme (the adaptive colours
+// are those there); lighter texts and darker borders on the dark one.
+QColor secondaryColor(const QStyleOptionViewItem& option)
+{
+    return option.widget ? adaptiveMutedText(option.widget) : doccolors::kSlate;
+}
+
+QColor borderColor(const QStyleOptionViewItem& option)
+{
+    return option.widget ? adaptiveBorder(option.widget) : doccolors::kBorder;
 }
 
 QColor titleColor(const QStyleOptionViewItem& option)
@@ -114,7 +127,7 @@ void DocumentItemDelegate::paintCard(QPainter* p, const QStyleOptionViewItem& op
 {
     const bool rtl = isRtl(option);
     const QRect card = option.rect.adjusted(kMargin * 2, kMargin / 2, -kMargin * 2, -kMargin / 2);
-    p->setPen(QPen(doccolors::kBorder, 1));
+    p->setPen(QPen(borderColor(option), 1));
     p->setBrush(surfaceOf(option));
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const auto type = DocumentType(index.data(DocumentListModel::TypeRole).toInt());
@@ -131,7 +144,7 @@ void DocumentItemDelegate::paintCard(QPainter* p, const QStyleOptionViewItem& op
     drawText(p, lead(card, textX, mid - 22, textW, 20, rtl), index.data(DocumentListModel::NumberRole).toString(), bold,
              titleColor(option), rtl);
     drawText(p, lead(card, textX, mid + 2, textW, 20, rtl), index.data(DocumentListModel::PartyRole).toString(),
-             option.font, doccolors::kSlate, rtl);
+             option.font, secondaryColor(option), rtl);
     const QRect trailing = lead(card, card.width() - 12 - trailingWidth, 0, trailingWidth, card.height(), rtl);
     drawText(p, QRect(trailing.left(), card.top() + mid - 24, trailing.width(), 20), amount, bold, titleColor(option), rtl,
              true);
@@ -145,7 +158,7 @@ void DocumentItemDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opt
     const bool selected = index.data(DocumentListModel::SelectedRole).toBool();
     const QRect row = option.rect.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2);
     const bool dark = option.palette.color(QPalette::Window).lightness() < 128;
-    p->setPen(QPen(selected ? doccolors::kTeal : doccolors::kBorder, 1));
+    p->setPen(QPen(selected ? doccolors::kTeal : borderColor(option), 1));
     p->setBrush(selected ? doccolors::selectedRowBackground(dark, option.palette.color(QPalette::Highlight))
                          : surfaceOf(option));
     p->drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
@@ -164,7 +177,7 @@ void DocumentItemDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opt
     drawTypeBox(p, lead(row, 44, (row.height() - 40) / 2, 40, 40, rtl), type);
 
     const QString amount = DocumentListModel::amountText(index.data(DocumentListModel::AmountRole).toDouble(), currency_);
-    const QString date = QLocale().toString(index.data(DocumentListModel::DateRole).toDateTime(), QStringLiteral("MMM dd, yyyy"));
+    const QString date = docdates::longDate(index.data(DocumentListModel::DateRole).toDateTime());
     const QFont bold = weighted(option.font, QFont::Bold);
     const QSize badge = DocumentStatusBadge::sizeFor(status, option.font);
     const int figuresWidth = qMax(QFontMetrics(bold).horizontalAdvance(amount), QFontMetrics(option.font).horizontalAdvance(date)) + 4;
@@ -176,13 +189,13 @@ void DocumentItemDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opt
              weighted(option.font, QFont::DemiBold), titleColor(option), rtl);
     const QString subtitle = doccolors::typeLabel(type) + QStringLiteral(" • ") +
                              index.data(DocumentListModel::PartyRole).toString();
-    drawText(p, lead(row, textX, mid + 2, textW, 20, rtl), subtitle, option.font, doccolors::kSlate, rtl);
+    drawText(p, lead(row, textX, mid + 2, textW, 20, rtl), subtitle, option.font, secondaryColor(option), rtl);
 
     const QRect badgeBox = lead(row, row.width() - 12 - badge.width(), 0, badge.width(), row.height(), rtl);
     DocumentStatusBadge::paint(*p, badgeBox, status, Qt::AlignHCenter, rtl, option.font);
     const QRect figures = lead(row, row.width() - 12 - badge.width() - 12 - figuresWidth, 0, figuresWidth, row.height(), rtl);
     drawText(p, QRect(figures.left(), row.top() + mid - 22, figures.width(), 20), amount, bold, titleColor(option), rtl, true);
-    drawText(p, QRect(figures.left(), row.top() + mid + 2, figures.width(), 20), date, option.font, doccolors::kSlate, rtl,
+    drawText(p, QRect(figures.left(), row.top() + mid + 2, figures.width(), 20), date, option.font, secondaryColor(option), rtl,
              true);
 }
 
@@ -190,7 +203,7 @@ void DocumentItemDelegate::paintKanban(QPainter* p, const QStyleOptionViewItem& 
 {
     const bool rtl = isRtl(option);
     const QRect card = option.rect.adjusted(8, 4, -8, -4);
-    p->setPen(QPen(doccolors::kBorder, 1));
+    p->setPen(QPen(borderColor(option), 1));
     p->setBrush(option.widget ? adaptiveMutedSurface(option.widget) : QColor(0xF8FAFC));
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     const auto type = DocumentType(index.data(DocumentListModel::TypeRole).toInt());
@@ -201,12 +214,12 @@ void DocumentItemDelegate::paintKanban(QPainter* p, const QStyleOptionViewItem& 
     drawText(p, lead(inner, 26, 0, inner.width() - 26, line, rtl), index.data(DocumentListModel::NumberRole).toString(),
              weighted(option.font, QFont::Bold), titleColor(option), rtl);
     drawText(p, lead(inner, 0, line, inner.width(), line, rtl), index.data(DocumentListModel::PartyRole).toString(),
-             option.font, doccolors::kSlate, rtl);
+             option.font, secondaryColor(option), rtl);
     const QRect last(inner.left(), inner.top() + 2 * line, inner.width(), line);
     const QString amount = DocumentListModel::amountText(index.data(DocumentListModel::AmountRole).toDouble(), currency_);
     drawText(p, last, amount, weighted(option.font, QFont::DemiBold), doccolors::kTeal, rtl);
-    drawText(p, last, QLocale().toString(index.data(DocumentListModel::DateRole).toDateTime(), QStringLiteral("MMM dd")),
-             option.font, doccolors::kSlate, rtl, true);
+    drawText(p, last, docdates::shortDate(index.data(DocumentListModel::DateRole).toDateTime()),
+             option.font, secondaryColor(option), rtl, true);
 }
 
 void DocumentItemDelegate::paintGridCell(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -81,7 +81,9 @@ void DocumentStatusBadge::paintEvent(QPaintEvent* event)
 QSize DocumentStatusBadge::sizeFor(DocumentStatus status, const QFont& baseFont, const QString& languageCode)
 {
     const QFontMetrics m(labelFont(baseFont));
-    const int w = kHorizontalPadding * 2 + iconSide(m) + kGap + m.horizontalAdvance(labelFor(status, languageCode));
+    // One pixel more than the rounded advance, so the label is never cut
+    // by the fraction that the rounding dropped.
+    const int w = kHorizontalPadding * 2 + iconSide(m) + kGap + m.horizontalAdvance(labelFor(status, languageCode)) + 1;
     return {w, m.height() + kVerticalPadding * 2};
 }
 

@@ -7,6 +7,7 @@
 #include "features/facturation/dialogs/document_detail_dialogs.h"
 #include "features/facturation/pdf/document_pdf_service.h"
 #include "features/facturation/screens/document_detail_screen.h"
+#include "ui/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,11 @@ protected:
         screen->show();
         EXPECT_TRUE(waitFor([&] {
             return !provider_.isLoading() && provider_.currentDocument() && provider_.currentDocument()->id == id;
+        }, 10000));
+        // Its page is up with the document on it.
+        EXPECT_TRUE(waitFor([&] {
+            auto* number = screen->findChild<QLabel*>("documentNumber");
+            return number && number->isVisible() && number->text() == provider_.currentDocument()->documentNumber;
         }, 10000));
         return screen;
     }
@@ -148,6 +154,18 @@ TEST_F(DocumentDetailScreenTest, ShowsTheDocumentItsFiguresAndPaymentHealth)
         arabicInvoice->tabs()->setCurrentIndex(tab);
         shoot(*arabicInvoice, QStringLiteral("detail_tab%1_ar").arg(tab));
     }
+    arabicInvoice.reset();
+
+    // French, on the light and the dark theme.
+    AppLocalizations::setActive("fr");
+    const ThemeData light = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        if (dark) AppTheme::apply(*qApp, AppTheme::darkTheme(light.fontFamily, light.primary));
+        auto french = open(id);
+        EXPECT_EQ(french->layoutDirection(), Qt::LeftToRight);
+        shoot(*french, dark ? "detail_tab0_dark" : "detail_tab0_fr");
+    }
+    AppTheme::apply(*qApp, light);
 }
 
 TEST_F(DocumentDetailScreenTest, ActionBarFollowsTheDocumentAndTheUser)

@@ -1,4 +1,6 @@
 // The document editor, offscreen, against the real server.
+#include "document_form_test_support.h"
+
 #include "app/app_providers.h"
 #include "core/data/transaction_controller.h"
 #include "core/l10n/app_localizations.h"
@@ -10,138 +12,32 @@
 #include "features/facturation/dialogs/form/average_cost_dialog.h"
 #include "features/facturation/providers/facturation_provider.h"
 #include "features/facturation/screens/document_form_screen.h"
+#include "features/facturation/widgets/document_dates.h"
 #include "features/facturation/widgets/form/document_lines_model.h"
+#include "features/facturation/widgets/form/product_image_preview.h"
+#include "features/facturation/widgets/grid_filter_header.h"
+#include "features/pos/services/product_image_cache.h"
+#include "features/product/providers/product_list_model.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "features/product/providers/product_provider.h"
 #include "support/test_database.h"
+#include "ui/theme/app_theme.h"
 #include "support/wait_for.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-namespace {
-
-class DocumentFormScreenTest : public DatabaseTest
-{
-public:
-    static void SetUpTestSuite()
-    {
-        DatabaseTest::SetUpTestSuite();
-        TransactionController().initServiceSchema();
-        PosController().ensureSchema();
-        connection()->execute("TRUNCATE depots RESTART IDENTITY CASCADE");
-        connection()->execute("INSERT INTO depots (id, name) VALUES (1, 'Principal')");
-        UserController().createUser("nadia", "nadia@example.com", "nadia-pw", "admin", 1, 0);
-    }
-
-    qint64 milk = 0, client = 0, till = 0;
-
-    void SetUp() override
-    {
-        // The texts below are the English ones, whatever an earlier screen test chose.
-        AppLocalizations::setActive("en");
-        // A load of an earlier screen may still read these tables; the
-        // server then picks one side of the wait, possibly this one.
-        for (int attempt = 0;; ++attempt) {
-            try {
-                sql("TRUNCATE document_comments, document_history, document_lines, document_numbering, documents, "
-                    "stock_history, product_depot_stock, transaction_items, transactions, products, clients, "
-                    "fournisseurs, cash_register_transactions, pos_terminals RESTART IDENTITY CASCADE");
-                break;
-            } catch (const std::exception&) {
-                if (attempt == 5) throw;
-                waitFor([] { return false; }, 200);
-            }
-        }
-        milk = sql("INSERT INTO products (name, category_id, purchase_price, selling_price, reference, barcode) "
-                   "VALUES ('Lait demi-écrémé 1 L', 1, 80, 100, 'REF-1', '6130001') RETURNING id")
-                   .scalar().toLongLong();
-        sql("INSERT INTO product_depot_stock (product_id, depot_id, quantity) VALUES (@p, 1, 50)", {{"p", milk}});
-        client = sql("INSERT INTO clients (name, debt, balance) VALUES ('Karim Benali', 0, 0) RETURNING id")
-                     .scalar().toLongLong();
-        till = sql("INSERT INTO pos_terminals (ip_address, windows_machine_name, pos_name, is_server) "
-                   "VALUES ('10.0.0.5', 'CAISSE-01', 'Caisse 1', TRUE) RETURNING id").scalar().toLongLong();
-        AppProviders& p = AppProviders::instance();
-        ASSERT_TRUE(p.userProvider().login("nadia", "nadia-pw"));
-        p.depotProvider().loadDepots();
-        p.cashRegisterProvider().setPosId(till);
-    }
-    // Lets the loads of the screens before finish, so that emptying the
-    // tables meets no open read.
-    static void settle()
-    {
-        AppProviders& p = AppProviders::instance();
-        waitFor([&] {
-            return !p.facturationProvider().isLoading() && !p.productProvider().isLoading()
-                && !p.clientProvider().isLoading();
-        }, 10000);
-        waitFor([] { return false; }, 100);
-    }
-    void TearDown() override
-    {
-        settle();
-        AppProviders::instance().userProvider().logout();
-        AppLocalizations::setActive("en");
-    }
-
-    static QueryResult sql(const QString& statement, const QVariantMap& params = {})
-    {
-        return connection()->execute(statement, params);
-    }
-    static QVariant one(const QString& statement, const QVariantMap& params = {})
-    {
-        return sql(statement, params).scalar();
-    }
-
-    // The screen up, with its parties and products loaded.
-    static void ready(DocumentFormScreen& screen)
-    {
-        ASSERT_TRUE(waitFor([] { return AppProviders::instance().depotProvider().currentDepot().has_value(); }, 10000));
-        screen.resize(1280, 860);
-        screen.show();
-        ASSERT_TRUE(waitFor([&] { return screen.partySelector()->count() > 0; }, 15000));
-        ASSERT_TRUE(waitFor([] { return !AppProviders::instance().productProvider().products().isEmpty(); }, 15000));
-    }
-    static Product productNamed(const QString& name)
-    {
-        for (const Product& p : AppProviders::instance().productProvider().products())
-            if (p.name == name) return p;
-        return {};
-    }
-    static bool save(DocumentFormScreen& screen)
-    {
-        bool finished = false, saved = false;
-        auto c = QObject::connect(&screen, &DocumentFormScreen::saveFinished, [&](bool ok) {
-            finished = true;
-            saved = ok;
-        });
-        // The button waits for the holder's reload after a save.
-        EXPECT_TRUE(waitFor([&] { return !screen.isBusy(); }, 10000));
-        screen.saveButton()->click();
-        EXPECT_TRUE(waitFor([&] { return finished; }, 20000))
-            << screen.lastMessage().toStdString() << " busy " << screen.isBusy() << " loading "
-            << AppProviders::instance().facturationProvider().isLoading();
-        QObject::disconnect(c);
-        return saved;
-    }
-    static void shot(QWidget& w, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("QUILL_SHOT_DIR");
-        if (dir.isEmpty()) return;
-        waitFor([] { return false; }, 200);
-        w.grab().save(QDir(dir).filePath(name));
-    }
-};
-
-}  // namespace
 
 TEST_F(DocumentFormScreenTest, ANewQuoteIsValidatedThenSavedWithItsLines)
 {
@@ -324,9 +220,12 @@ TEST_F(DocumentFormScreenTest, ADiscountTypedAsAnAmountOpensAgainAsThatAmount)
 
 TEST_F(DocumentFormScreenTest, ScreenshotsInFrenchAndArabic)
 {
-    for (const char* language : {"fr", "ar"}) {
-        AppLocalizations::setActive(language);
+    const ThemeData light = AppTheme::current();
+    for (const char* language : {"fr", "ar", "dark"}) {
+        const bool dark = QString(language) == "dark";
+        AppLocalizations::setActive(dark ? "fr" : language);
         qApp->setLayoutDirection(QString(language) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        if (dark) AppTheme::apply(*qApp, AppTheme::darkTheme(light.fontFamily, light.primary));
         DocumentBase draft;
         draft.documentType = DocumentType::salesInvoice;
         draft.documentDate = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
@@ -345,6 +244,16 @@ TEST_F(DocumentFormScreenTest, ScreenshotsInFrenchAndArabic)
         screen.linesModel()->addCustom("Pose et réglage", "", 1.5, 1200, 19);
         screen.amountField()->setText("5000");
         screen.discountField()->setText("10");
+        // The active line reads on its shading: mint, or a dark tint in the dark theme.
+        settle();  // the loads of the screen are in
+        screen.linesView()->selectionModel()->select(screen.linesModel()->index(0, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QRect name = screen.linesView()->visualRect(
+            screen.linesModel()->index(0, screen.linesModel()->columnOf("productName")));
+        const QColor active = screen.linesView()->viewport()->grab().toImage().pixelColor(
+            dark || QString(language) != "ar" ? name.right() - 4 : name.left() + 4, name.center().y());
+        if (dark) EXPECT_LT(active.lightness(), 110) << active.name().toStdString();
+        else EXPECT_EQ(active.name(), QColor(0xD1FAE5).name()) << language;
         shot(screen, QStringLiteral("form_lines_%1.png").arg(language));
         QByteArray pdf;
         QObject::connect(&screen, &DocumentFormScreen::previewShown, [&](const QByteArray& bytes) { pdf = bytes; });
@@ -356,4 +265,169 @@ TEST_F(DocumentFormScreenTest, ScreenshotsInFrenchAndArabic)
         }
     }
     qApp->setLayoutDirection(Qt::LeftToRight);
+    AppTheme::apply(*qApp, light);
+}
+
+TEST_F(DocumentFormScreenTest, TheBrowserShowsThumbnailsAndTheirZoomablePreview)
+{
+    QTemporaryDir pictures;
+    QImage red(400, 200, QImage::Format_RGB32);
+    red.fill(QColor(0xD32F2F));
+    const QString picture = pictures.filePath("yaourt.png");
+    ASSERT_TRUE(red.save(picture));
+    sql("INSERT INTO products (name, category_id, purchase_price, selling_price, image_paths) "
+        "VALUES ('Yaourt nature', 1, 20, 30, @paths), ('Beurre', 1, 90, 120, @missing)",
+        {{"paths", picture}, {"missing", pictures.filePath("absent.png")}});
+    sql("INSERT INTO product_depot_stock (product_id, depot_id, quantity) "
+        "SELECT id, 1, 5 FROM products WHERE name IN ('Yaourt nature', 'Beurre')");
+    ProductImageCache::instance().clear();
+    DocumentFormScreen screen;
+    ready(screen);
+    auto* browser = screen.findChild<QListView*>("productList");
+    ASSERT_TRUE(waitFor([&] { return browser->model()->rowCount() == 3; }, 10000));
+    auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < browser->model()->rowCount(); ++row)
+            if (browser->model()->index(row, 0).data(ProductListModel::NameRole).toString() == name) return row;
+        return -1;
+    };
+    const QRect yaourt = browser->visualRect(browser->model()->index(rowOf("Yaourt nature"), 0));
+    const QRect beurre = browser->visualRect(browser->model()->index(rowOf("Beurre"), 0));
+    // The thumbnails arrive in the background at 200 pixels, then paint.
+    ASSERT_TRUE(waitFor([&] {
+        browser->viewport()->repaint();
+        return ProductImageCache::instance().request(picture, 200) == ProductImageCache::State::ready;
+    }, 10000));
+    const QImage painted = browser->viewport()->grab().toImage();
+    const QPoint thumb(yaourt.left() + 8 + 25, yaourt.center().y());
+    EXPECT_EQ(painted.pixelColor(thumb).name(), QColor(0xD32F2F).name());
+    // An unreadable file shows the red broken-picture sign, not the picture.
+    EXPECT_NE(painted.pixelColor(beurre.left() + 8 + 25, beurre.center().y()).name(), QColor(0xD32F2F).name());
+    shot(screen, "form_browser_thumbnails.png");
+
+    // A tap on the picture opens the preview and adds nothing.
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, thumb);
+    ProductImagePreview* preview = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (preview = screen.findChild<ProductImagePreview*>()) && preview->isVisible(); }));
+    EXPECT_EQ(screen.linesModel()->rowCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return preview->shown() == ProductImagePreview::Shown::picture; }, 10000));
+    ZoomableImage* image = preview->image();
+    ASSERT_TRUE(waitFor([&] { return image->width() > 0 && image->height() > 0; }));
+    const qreal fit = std::min(image->width() / 400.0, image->height() / 200.0);
+    const qreal cover = std::max(image->width() / 400.0, image->height() / 200.0);
+    EXPECT_NEAR(image->scale(), fit, 1e-9);
+    image->zoomBy(100, QPointF(image->width() / 2.0, image->height() / 2.0));
+    EXPECT_NEAR(image->scale(), 2.5 * cover, 1e-9);
+    image->zoomBy(0.001, QPointF(10, 10));
+    EXPECT_NEAR(image->scale(), fit, 1e-9);
+    shot(*preview, "form_image_preview.png");
+    preview->findChild<QToolButton*>("imagePreviewBack")->click();
+    ASSERT_TRUE(waitFor([&] { return screen.findChild<ProductImagePreview*>() == nullptr; }));
+
+    // The rest of the tile adds the product.
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, QPoint(yaourt.center().x(), yaourt.center().y()));
+    EXPECT_EQ(screen.linesModel()->rowCount(), 1);
+}
+
+TEST_F(DocumentFormScreenTest, TheLinesFilterRowHidesOtherLinesAndFollowsTheColumns)
+{
+    DocumentFormScreen screen;
+    ready(screen);
+    screen.addProduct(productNamed("Lait demi-écrémé 1 L"));
+    screen.linesModel()->addCustom("Pose et réglage", "", 1.5, 1200, 0);
+    screen.linesModel()->addCustom("Transport", "", 1, 300, 0);
+    GridFilterHeader* header = screen.linesHeader();
+    ASSERT_TRUE(header->filterRowVisible());
+    const int name = screen.linesModel()->columnOf("productName");
+    const int price = screen.linesModel()->columnOf("unitPrice");
+    EXPECT_EQ(header->filterField(screen.linesModel()->columnOf("productId")), nullptr);
+    auto shownRows = [&] {
+        QStringList names;
+        for (int row = 0; row < screen.linesModel()->rowCount(); ++row)
+            if (!screen.linesView()->isRowHidden(row)) names << screen.linesModel()->lines().at(row).productName;
+        return names;
+    };
+    header->setFilter(price, ColumnFilters::Kind::lessThan, "500");
+    EXPECT_EQ(shownRows(), (QStringList{"Lait demi-écrémé 1 L", "Transport"}));
+    QTest::keyClicks(header->filterField(name), "lait");
+    ASSERT_TRUE(waitFor([&] { return shownRows() == QStringList{"Lait demi-écrémé 1 L"}; }, 5000));
+    // The totals still count every line.
+    EXPECT_DOUBLE_EQ(screen.figures().total, 100 + 1800 + 300);
+    // A new choice of columns starts the filters afresh.
+    screen.linesModel()->setVisibleKeys({"lineNumber", "productName", "quantity", "total", "barcode"});
+    EXPECT_TRUE(header->filters().isEmpty());
+    EXPECT_EQ(header->kindButton(price)->toolTip(), "Contains");
+    EXPECT_EQ(shownRows().size(), 3);
+}
+
+TEST_F(DocumentFormScreenTest, ArabicDateFieldsReadRightToLeftWithTheMonthName)
+{
+    AppLocalizations::setActive("ar");
+    DocumentBase draft;
+    draft.documentType = DocumentType::salesInvoice;
+    draft.documentDate = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+    draft.dueDate = QDateTime(QDate(2027, 1, 5), QTime(10, 0));
+    DocumentFormScreen screen;
+    screen.openDocument(draft);
+    ready(screen);
+    const QList<QDateEdit*> dates = screen.findChildren<QDateEdit*>();
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0]->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(dates[0]->text(), QString::fromUtf8("15 ديسمبر 2026"));
+    EXPECT_EQ(docdates::longDate(draft.documentDate), QChar(0x200F) + QString::fromUtf8("15 ديسمبر 2026"));
+    EXPECT_EQ(docdates::shortDate(draft.documentDate), QChar(0x200F) + QString::fromUtf8("15 ديسمبر"));
+    AppLocalizations::setActive("en");
+    EXPECT_EQ(docdates::longDate(draft.documentDate), QLocale().toString(draft.documentDate, "MMM dd, yyyy"));
+}
+
+TEST_F(DocumentFormScreenTest, ASaveThatFailedAfterTheStoreIsFinishedByTheNextPress)
+{
+    // The till refuses its entry once, after the document is stored.
+    sql("CREATE TABLE IF NOT EXISTS test_fail_cash (x int)");
+    sql("INSERT INTO test_fail_cash VALUES (1)");
+    sql("CREATE OR REPLACE FUNCTION test_fail_cash() RETURNS trigger AS $$ BEGIN "
+        "IF EXISTS (SELECT 1 FROM test_fail_cash) THEN RAISE EXCEPTION 'till offline'; END IF; RETURN NEW; END $$ "
+        "LANGUAGE plpgsql");
+    sql("CREATE TRIGGER fail_cash BEFORE INSERT ON cash_register_transactions FOR EACH ROW "
+        "EXECUTE FUNCTION test_fail_cash()");
+    struct DropTrigger
+    {
+        ~DropTrigger() { sql("DROP TRIGGER IF EXISTS fail_cash ON cash_register_transactions"); }
+    } dropAfter;
+
+    DocumentBase draft;
+    draft.documentType = DocumentType::salesInvoice;
+    draft.documentDate = QDateTime::currentDateTime();
+    DocumentFormScreen screen;
+    bool closed = false;
+    QObject::connect(&screen, &DocumentFormScreen::closed, [&](bool saved) { closed = saved; });
+    screen.openDocument(draft);
+    ready(screen);
+    int asked = 0;
+    screen.setSaveChoiceAsker([&](DocumentType) {
+        ++asked;
+        return DocumentFormScreen::SaveChoice::withTransaction;
+    });
+    screen.partySelector()->setCurrentIndex(screen.partySelector()->findData(client));
+    for (int n = 0; n < 3; ++n) screen.addProduct(productNamed("Lait demi-écrémé 1 L"));
+
+    ASSERT_FALSE(save(screen));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(screen.lastMessage().startsWith("Save failed: ")) << screen.lastMessage().toStdString();
+    EXPECT_TRUE(screen.lastMessage().contains("till offline")) << screen.lastMessage().toStdString();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM cash_register_transactions").toInt(), 0);
+
+    // The till is back: the same press finishes the save without asking again.
+    sql("DELETE FROM test_fail_cash");
+    ASSERT_TRUE(save(screen)) << screen.lastMessage().toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM documents").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM transactions").toInt(), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM cash_register_transactions").toInt(), 1);
+    EXPECT_DOUBLE_EQ(one("SELECT amount FROM cash_register_transactions").toDouble(), 300);
+    EXPECT_DOUBLE_EQ(one("SELECT quantity FROM product_depot_stock WHERE product_id = @p", {{"p", milk}}).toDouble(), 47);
+    EXPECT_DOUBLE_EQ(one("SELECT debt FROM clients WHERE id = @id", {{"id", client}}).toDouble(), 0);
+    EXPECT_EQ(one("SELECT UPPER(status) FROM documents").toString(), "PAID");
+    EXPECT_EQ(one("SELECT legacy_transaction_id FROM documents").toLongLong(), one("SELECT id FROM transactions").toLongLong());
 }

@@ -6,12 +6,16 @@
 #include "features/facturation/dialogs/document_list_dialogs.h"
 #include "features/facturation/screens/document_list_screen.h"
 #include "features/facturation/widgets/document_chip.h"
+#include "features/facturation/widgets/document_colors.h"
 #include "features/facturation/widgets/document_item_delegate.h"
+#include "features/facturation/widgets/grid_filter_header.h"
+#include "ui/theme/app_theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -342,3 +346,106 @@ TEST_F(DocumentListScreenTest, BulkButtonsFollowThePermissions)
 }
 
 }  // namespace
+
+TEST(ColumnFiltersTest, KindsCompareTextsNumbersAndDays)
+{
+    using K = ColumnFilters::Kind;
+    struct Case
+    {
+        QVariant cell;
+        K kind;
+        QString text;
+        bool passes;
+    } cases[] = {
+        {"DEV-0001", K::contains, "ev-0", true},   {"DEV-0001", K::contains, "FV", false},
+        {"draft", K::equals, "DRAFT", true},       {"draft", K::equals, "dra", false},
+        {"SALES_INVOICE", K::startsWith, "sales", true}, {"SALES_INVOICE", K::endsWith, "order", false},
+        {238.0, K::greaterThan, "200", true},      {23.8, K::greaterThan, "200", false},
+        {238.0, K::greaterOrEqual, "238", true},   {238.0, K::lessThan, "238", false},
+        {9.5, K::lessOrEqual, "10", true},         {9.5, K::greaterThan, "10", false},  // as numbers, not "9.5" > "10"
+        {"2026-12-14", K::greaterOrEqual, "2026-12-14", true}, {"2026-12-14", K::lessThan, "2026-12-01", false},
+        {"anything", K::equals, "", true},         // an empty field filters nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColumnFilters::accepts(c.cell, c.kind, c.text), c.passes)
+            << c.cell.toString().toStdString() << " " << ColumnFilters::kindLabel(c.kind).toStdString() << " "
+            << c.text.toStdString();
+}
+
+TEST_F(DocumentListScreenTest, TheGridsFilterRowNarrowsItsRowsByColumn)
+{
+    seed();
+    auto screen = open(1280);
+    auto* grid = screen->findChild<QTableView*>("documentGrid");
+    GridFilterHeader* header = screen->gridHeader();
+    ASSERT_TRUE(header->filterRowVisible());
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    // No field for the check boxes; one under every shown column.
+    EXPECT_EQ(header->filterField(DocumentListModel::SelectColumn), nullptr);
+    ASSERT_NE(header->filterField(DocumentListModel::NumberColumn), nullptr);
+    EXPECT_TRUE(header->filterField(DocumentListModel::NumberColumn)->isVisible());
+    EXPECT_EQ(header->kindButton(DocumentListModel::NumberColumn)->toolTip(), "Contains");
+
+    // Typed text applies once typing pauses.
+    QSignalSpy changed(header, &GridFilterHeader::filtersChanged);
+    QTest::keyClicks(header->filterField(DocumentListModel::NumberColumn), "dev");
+    ASSERT_TRUE(waitFor([&] { return grid->model()->rowCount() == 2; }, 5000));
+    EXPECT_EQ(changed.count(), 1);
+    // A kind chosen from the field's menu, on the numbers of the total column.
+    QLineEdit* total = header->filterField(DocumentListModel::TotalColumn);
+    QTest::keyClicks(total, "200");
+    QAction* greater = nullptr;
+    for (QAction* a : header->kindButton(DocumentListModel::TotalColumn)->menu()->actions())
+        if (a->text() == "Greater than") greater = a;
+    ASSERT_NE(greater, nullptr);
+    greater->trigger();
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, DocumentListModel::NumberColumn).data().toString(), "DEV-0001");
+    // The status column filters on the status names, and the filters outlive a reload.
+    header->setFilter(DocumentListModel::TotalColumn, ColumnFilters::Kind::contains, QString());
+    header->setFilter(DocumentListModel::StatusColumn, ColumnFilters::Kind::equals, "draft");
+    reload();
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    shoot(*screen, "list_grid_filtered_fr");
+    // Emptied, the grid shows every document again, and totals sort as numbers.
+    header->clearFilters();
+    ASSERT_EQ(grid->model()->rowCount(), 4);
+    grid->sortByColumn(DocumentListModel::TotalColumn, Qt::AscendingOrder);
+    QStringList numbers;
+    for (int row = 0; row < 4; ++row) numbers << grid->model()->index(row, DocumentListModel::NumberColumn).data().toString();
+    EXPECT_EQ(numbers, (QStringList{"DEV-0002", "BC-0001", "DEV-0001", "FV-0001"}));
+}
+
+TEST_F(DocumentListScreenTest, SelectedRowsReadOnTheDarkTheme)
+{
+    seed();
+    const ThemeData light = AppTheme::current();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppTheme::apply(*qApp, dark ? AppTheme::darkTheme(light.fontFamily, light.primary) : light);
+        auto screen = open(1280);
+        auto* grid = screen->findChild<QTableView*>("documentGrid");
+        grid->selectRow(1);
+        const QRect party = grid->visualRect(grid->model()->index(1, DocumentListModel::PartyColumn));
+        const QColor activeRow = grid->viewport()->grab().toImage().pixelColor(party.right() - 6, party.center().y());
+        shoot(*screen, dark ? "list_grid_dark" : "list_grid_light");
+        screen->setViewMode(DocumentListScreen::ViewMode::list);
+        provider_.toggleSelected(paid_);
+        auto* rows = screen->findChild<QListView*>("documentRows");
+        const QRect first = rows->visualRect(rows->model()->index(0, 0));
+        const QColor tickedRow = rows->viewport()->grab().toImage().pixelColor(first.center().x(), first.top() + 8);
+        shoot(*screen, dark ? "list_list_dark" : "list_list_light");
+        screen->setViewMode(DocumentListScreen::ViewMode::kanban);
+        shoot(*screen, dark ? "list_kanban_dark" : "list_kanban_light");
+        provider_.clearSelection();
+        if (dark) {
+            // A dark shading under white text, not the light theme's mint.
+            EXPECT_LT(activeRow.lightness(), 110) << activeRow.name().toStdString();
+            EXPECT_LT(tickedRow.lightness(), 110) << tickedRow.name().toStdString();
+        } else {
+            EXPECT_EQ(activeRow.name(), doccolors::kMint.name());
+            EXPECT_EQ(tickedRow.name(), doccolors::kMint.name());
+        }
+    }
+    AppTheme::apply(*qApp, light);
+}
