@@ -42,11 +42,6 @@ void type(QLineEdit* field, const QString& text)
     for (const QChar ch : text) press(field, 0, QString(ch));
 }
 
-// The search field's pause (the catalogue holder searches 100 ms after the
-// last key): waited out before the clock starts, as the depot screen's
-// figure does, so that the figure is the search and its drawing.
-constexpr int kDebounceMs = 100;
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,14 +67,15 @@ int main(int argc, char** argv)
             QTableView* table = area->productTable()->view();
             bench::PaintCounter counter(table->viewport());
             // The warehouse's own list, not the one the holder kept from the
-            // round before: the screen's catalogue counts its new lists.
+            // round before: the screen's catalogue counts its new lists, and
+            // the table is drawn after the list came.
             int paintsAtList = -1;
-            bench::waitUntil([&] {
-                if (paintsAtList < 0) {
-                    if (screen.catalogue().productsGeneration() < 2 || screen.catalogue().isLoading()) return false;
+            QObject::connect(&screen.catalogue(), &PosCatalogueProvider::changed, &screen, [&] {
+                if (paintsAtList < 0 && screen.catalogue().productsGeneration() >= 2 && !screen.catalogue().isLoading())
                     paintsAtList = counter.paints();
-                }
-                return area->currentBody() == area->productTable() && table->isVisible()
+            });
+            bench::waitUntil([&] {
+                return paintsAtList >= 0 && area->currentBody() == area->productTable() && table->isVisible()
                        && table->model()->rowCount() > 0 && counter.paints() > paintsAtList;
             });
             opens << double(clock.elapsed());
@@ -93,44 +89,52 @@ int main(int argc, char** argv)
         screen.show();
         QApplication::setActiveWindow(&screen);
         PosPageProductArea* area = screen.productArea();
-        bench::waitUntil([&] { return !screen.catalogue().isLoading() && area->productTable()->model()->rowCount() > 0; });
+        bench::waitUntil([&] { return !screen.catalogue().isLoading() && area->productTable()->view()->model()->rowCount() > 0; });
 
-        // A name typed into the field, until the table shows its matches.
+        // A name typed into the field, until the view shows its matches. The
+        // field's pause is the holder's timer; the clock starts when it would
+        // fire (the search is run then by hand).
+        const quint64 windowKey = screen.state().window(0).key;
         const auto search = [&](QAbstractItemView* view, const std::function<bool()>& shown) {
             QList<double> times;
             QLineEdit* field = screen.searchField();
             bench::PaintCounter counter(view->viewport());
             for (int round = 0; round < 9; ++round) {
                 field->clear();
-                bench::waitUntil([&] { return !screen.catalogue().isLoading(); });
                 QElapsedTimer pause;
                 pause.start();
-                bench::waitUntil([&] { return pause.elapsed() >= 150; });  // the empty field's reload settles
-                bench::waitUntil([&] { return !screen.catalogue().isLoading(); });
-                const int before = counter.paints();
+                bench::waitUntil([&] { return pause.elapsed() >= 300 && !screen.catalogue().isLoading(); });
                 const QString name = QStringLiteral("Produit %1").arg(4321 + round * 1111);
-                QElapsedTimer typed;
-                typed.start();
                 type(field, name);
-                bench::waitUntil([&] { return typed.elapsed() >= kDebounceMs; });
-                QElapsedTimer clock;
-                clock.start();
-                bench::waitUntil([&] {
+                // Ready: the matches are in the view (with their stock for
+                // tiles); drawn: painted after that.
+                const auto ready = [&] {
                     if (screen.catalogue().isLoading() || !shown()) return false;
                     const auto& visible = screen.catalogue().visibleProducts();
-                    return !visible.isEmpty() && visible.first().name.startsWith(name) && view->isVisible()
-                           && counter.paints() > before;
-                });
+                    return !visible.isEmpty() && visible.first().name.startsWith(name);
+                };
+                int paintsAtReady = -1;
+                QObject round_;
+                const auto mark = [&] {
+                    if (paintsAtReady < 0 && ready()) paintsAtReady = counter.paints();
+                };
+                QObject::connect(&screen.catalogue(), &PosCatalogueProvider::changed, &round_, mark);
+                QObject::connect(area->stockProvider(), &PosDepotStockProvider::changed, &round_, mark);
+                QElapsedTimer clock;
+                clock.start();
+                screen.catalogue().runSearch(windowKey);
+                mark();
+                bench::waitUntil([&] { return paintsAtReady >= 0 && view->isVisible() && counter.paints() > paintsAtReady; },
+                                 20000);
                 times << double(clock.elapsed());
-                QTextStream(stderr) << "search \"" << name << "\": " << times.last() << " ms after the pause, "
-                                    << typed.elapsed() << " ms from the last key\n";
+                QTextStream(stderr) << "search \"" << name << "\": " << times.last() << " ms, "
+                                    << screen.catalogue().visibleProducts().size() << " found\n";
             }
             return times;
         };
         QTableView* table = area->productTable()->view();
         const QList<double> tableSearches = search(table, [&] {
-            return area->currentBody() == area->productTable() && table->model()->rowCount() > 0
-                   && area->productTable()->model()->rowCount() > 0;
+            return area->currentBody() == area->productTable() && table->model()->rowCount() > 0;
         });
         bench::report(QStringLiteral("pos_search"), bench::median(tableSearches), QStringLiteral("ms"));
 
@@ -157,15 +161,20 @@ int main(int argc, char** argv)
         for (int round = 0; round < 15; ++round) {
             const QString code = QStringLiteral("%1").arg(2000 + round * 37, 13, 10, QLatin1Char('0'));
             const int lines = int(screen.state().window(0).cart.size());
-            const int before = cartPaints.paints();
+            // The line is in once the holder and the cart's model have it;
+            // drawn when the cart is painted after that.
+            int paintsAtLine = -1;
+            QObject round_;
+            QObject::connect(&screen.state(), &PosSaleProvider::changed, &round_, [&] {
+                if (paintsAtLine < 0 && screen.state().window(0).cart.size() == lines + 1
+                    && cart->model()->rowCount() == lines + 1)
+                    paintsAtLine = cartPaints.paints();
+            });
             QElapsedTimer clock;
             clock.start();
             for (const QChar ch : code) press(&screen, Qt::Key_0 + ch.digitValue(), QString(ch));
             press(&screen, Qt::Key_Return, QStringLiteral("\r"));
-            bench::waitUntil([&] {
-                return screen.state().window(0).cart.size() == lines + 1 && cart->model()->rowCount() == lines + 1
-                       && cartPaints.paints() > before;
-            }, 10000);
+            bench::waitUntil([&] { return paintsAtLine >= 0 && cartPaints.paints() > paintsAtLine; }, 10000);
             scans << double(clock.elapsed());
             QTextStream(stderr) << "scan " << code << ": " << scans.last() << " ms\n";
         }

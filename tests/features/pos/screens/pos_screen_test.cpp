@@ -20,6 +20,7 @@
 #include "features/transaction/providers/transaction_provider.h"
 #include "support/test_database.h"
 #include "support/wait_for.h"
+#include "ui/theme/app_theme.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -102,10 +103,17 @@ public:
     };
 };
 
+void useTheme(bool dark)
+{
+    const QColor primary = QColor::fromRgba(0xFF2196F3);
+    AppTheme::apply(*qApp, dark ? AppTheme::darkTheme("DejaVu Sans", primary) : AppTheme::lightTheme("DejaVu Sans", primary));
+}
+
 void shot(QWidget& w, const QString& name)
 {
     const QString dir = QDir::tempPath() + "/pos_screen_shots";
     QDir().mkpath(dir);
+    waitFor([] { return false; }, 100);  // the layouts asked for settle first
     w.grab().save(dir + "/" + name);
 }
 
@@ -217,34 +225,77 @@ TEST_F(PosScreenTest, SearchTapATileAndCheckOutThroughTheWidgets)
 
 TEST_F(PosScreenTest, ViewModesWarehouseAndLayoutsLookRight)
 {
+    sql("UPDATE products SET tags = 'Favorable' WHERE id = @p", {{"p", milk}});
+    sql("INSERT INTO categories (name) VALUES ('Boissons'), ('Produits laitiers'), ('Épicerie fine et conserves')");
+    sql("INSERT INTO clients (name, phone, debt, balance, prepaid_balance) VALUES ('Karim', '0550 12 34 56', 250, 0, 0)");
+    const struct
+    {
+        PosProductViewMode products;
+        PosCartViewMode cart;
+    } modes[] = {{PosProductViewMode::list, PosCartViewMode::table},
+                 {PosProductViewMode::favorites, PosCartViewMode::grid},
+                 {PosProductViewMode::categories, PosCartViewMode::list}};
     for (const char* language : {"fr", "ar"}) {
-        AppLocalizations::setActive(language);
-        Till t(till);
-        PosScreen screen(t.holders());
-        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(1000, 700)}) {
-            screen.resize(size);
-            screen.show();
-            ASSERT_TRUE(waitFor([&] { return !t.products.isLoading() && !screen.catalogue().visibleProducts().isEmpty(); }));
-            EXPECT_EQ(screen.isWide(), size.width() >= 1100);
-            EXPECT_EQ(screen.cartButton()->isHidden(), size.width() >= 1100);
-            for (PosProductViewMode mode : {PosProductViewMode::list, PosProductViewMode::favorites,
-                                            PosProductViewMode::categories}) {
-                screen.catalogue().setViewMode(mode);
-                ASSERT_TRUE(waitFor([&] { return !t.products.isLoading(); }));
-                QTest::qWait(50);
-                shot(screen, QStringLiteral("%1_%2_%3x%4.png")
-                                 .arg(language, posProductViewModeName(mode))
+        for (const bool dark : {false, true}) {
+            AppLocalizations::setActive(language);
+            useTheme(dark);
+            Till t(till);
+            auto clientsLoaded = t.clients.loadClients();
+            ASSERT_TRUE(waitFor([&] { return clientsLoaded.isFinished(); }, 10000));
+            PosScreen screen(t.holders());
+            screen.state().setCurrentUserId(user);
+            for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(1000, 700)}) {
+                screen.resize(size);
+                screen.show();
+                ASSERT_TRUE(waitFor([&] { return !t.products.isLoading() && !screen.catalogue().visibleProducts().isEmpty(); }));
+                EXPECT_EQ(screen.width(), size.width());
+                EXPECT_EQ(screen.isWide(), size.width() >= 1100);
+                EXPECT_EQ(screen.cartButton()->isHidden(), size.width() >= 1100);
+                if (screen.state().window(0).cart.isEmpty()) {
+                    // A sale under way: two lines, one by the pack, and a client.
+                    for (const Product& p : screen.catalogue().visibleProducts()) screen.state().addToCart(0, p);
+                    for (int n = 0; n < screen.state().window(0).cart.size(); ++n)
+                        if (screen.state().window(0).cart.at(n).product.id == milk) screen.state().changeLineUnit(0, n, 1, 0);
+                    screen.paymentBlock()->chooseClient(t.clients.clients().first().id);
+                    QTest::keyClicks(screen.paymentBlock()->amountField(), "5000");
+                    ASSERT_EQ(screen.state().window(0).cart.size(), 2);
+                }
+                for (const auto& mode : modes) {
+                    screen.catalogue().setViewMode(mode.products);
+                    screen.cartPanel()->setViewMode(mode.cart);
+                    ASSERT_TRUE(waitFor([&] { return !t.products.isLoading(); }));
+                    QTest::qWait(50);
+                    shot(screen, QStringLiteral("%1_%2_%3_%4x%5.png")
+                                     .arg(language, posProductViewModeName(mode.products), dark ? "dark" : "light")
+                                     .arg(size.width())
+                                     .arg(size.height()));
+                }
+                // The categories view searched: the product tiles.
+                const quint64 key = screen.state().window(0).key;
+                screen.catalogue().setSearchText(key, "a");
+                screen.catalogue().runSearch(key);
+                PosPageProductArea* area = screen.productArea();
+                ASSERT_TRUE(waitFor([&] {
+                    return !t.products.isLoading() && area->currentBody() == area->productTiles()
+                           && area->stockProvider()->state() == PosDepotStockProvider::State::loaded;
+                }));
+                shot(screen, QStringLiteral("%1_tiles_%2_%3x%4.png")
+                                 .arg(language, dark ? "dark" : "light")
                                  .arg(size.width())
                                  .arg(size.height()));
+                screen.catalogue().setSearchText(key, QString());
+                screen.catalogue().runSearch(key);
             }
+            // Choosing a warehouse turns "show all" off and clears the search.
+            screen.catalogue().toggleShowAllDepotProducts();
+            screen.catalogue().setSearchText(screen.state().window(0).key, "x");
+            screen.catalogue().selectDepot(other);
+            EXPECT_FALSE(screen.catalogue().showAllDepotProducts());
+            EXPECT_TRUE(screen.catalogue().searchText(screen.state().window(0).key).isEmpty());
+            EXPECT_EQ(screen.state().currentDepotId(), std::optional<qint64>(other));
+            ASSERT_TRUE(waitFor([&] { return !t.products.isLoading(); }));
         }
-        // Choosing a warehouse turns "show all" off and clears the search.
-        screen.catalogue().toggleShowAllDepotProducts();
-        screen.catalogue().setSearchText(screen.state().window(0).key, "x");
-        screen.catalogue().selectDepot(other);
-        EXPECT_FALSE(screen.catalogue().showAllDepotProducts());
-        EXPECT_TRUE(screen.catalogue().searchText(screen.state().window(0).key).isEmpty());
-        EXPECT_EQ(screen.state().currentDepotId(), std::optional<qint64>(other));
-        ASSERT_TRUE(waitFor([&] { return !t.products.isLoading(); }));
     }
+    useTheme(false);
+    PosCartPanel::forgetSharedViewMode();
 }
