@@ -32,6 +32,8 @@ PosScreenAppBar::PosScreenAppBar(QWidget* parent) : QFrame(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The narrowest width is minimumSizeHint()'s, also for a bar on its own.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* toolbar = new QFrame;
     toolbar->setObjectName(QStringLiteral("posToolbar"));

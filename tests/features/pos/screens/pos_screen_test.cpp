@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -298,4 +299,36 @@ TEST_F(PosScreenTest, ViewModesWarehouseAndLayoutsLookRight)
     }
     useTheme(false);
     PosCartPanel::forgetSharedViewMode();
+}
+
+TEST(PosScreenAppBar, ShortcutsGoIntoTheMenuWhereTheyDoNotFit)
+{
+    for (const char* language : {"fr", "en", "ar"}) {
+        SCOPED_TRACE(language);
+        AppLocalizations::setActive(language);
+        PosScreenAppBar bar;
+        bar.show();
+        for (const int width : {1920, 1366, 1100, 1000, 950, 899, 700}) {
+            SCOPED_TRACE(width);
+            bar.resize(width, 104);
+            waitFor([] { return false; }, 20);
+            EXPECT_EQ(bar.width(), width);
+            EXPECT_LE(bar.minimumSizeHint().width(), width);
+            if (width < 900 || width == 1920) EXPECT_EQ(bar.isNarrow(), width < 900);
+            EXPECT_EQ(bar.menuButton()->isHidden(), !bar.isNarrow());
+            if (bar.isNarrow()) continue;
+            // Every shortcut whole inside the bar, none over the title.
+            const auto* title = bar.findChild<QLabel*>("posTitle");
+            const QRect titleRect(title->mapTo(&bar, QPoint(0, 0)), title->size());
+            for (const char* name : {"posAddProduct", "posHistory"}) {
+                const auto* button = bar.findChild<QPushButton*>(name);
+                const QRect r(button->mapTo(&bar, QPoint(0, 0)), button->size());
+                EXPECT_GE(r.left(), 0) << name;
+                EXPECT_LE(r.right(), bar.width()) << name;
+                EXPECT_FALSE(r.intersects(titleRect)) << name;
+                EXPECT_GE(r.width(), button->sizeHint().width()) << name;
+            }
+        }
+    }
+    AppLocalizations::setActive("en");
 }
