@@ -10,7 +10,6 @@
 #include "features/pos/providers/pos_catalogue_provider.h"
 #include "features/pos/providers/pos_depot_stock_provider.h"
 #include "features/pos/screens/pos_screen.h"
-#include "features/pos/services/pos_barcode_scanner.h"
 #include "features/pos/widgets/product_area/pos_page_product_area.h"
 #include "features/pos/widgets/product_area/pos_table_product_grid.h"
 #include "features/pos/widgets/product_area/pos_tile_view.h"
@@ -46,7 +45,6 @@ void type(QLineEdit* field, const QString& text)
 
 int main(int argc, char** argv)
 {
-
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     const int count = bench::sizeArgument(argc, argv, 100000);
