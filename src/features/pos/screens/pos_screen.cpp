@@ -270,6 +270,8 @@ void PosScreen::build()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // Opened as a window of its own, the screen may also go narrow.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     appBar_ = new PosScreenAppBar;
     root->addWidget(appBar_);
 
@@ -314,6 +316,13 @@ void PosScreen::build()
             [this](qint64 id) { state_->loadReturnTransactionById(id); });
     connect(appBar_, &PosScreenAppBar::routeRequested, this, &PosScreen::openRoute);
     connect(appBar_, &PosScreenAppBar::addProductRequested, this, &PosScreen::openProductForm);
+}
+
+QSize PosScreen::minimumSizeHint() const
+{
+    QSize s = QWidget::minimumSizeHint();
+    if (cartColumn_ && cartColumn_->isVisible()) s.setWidth(s.width() - cartColumn_->width() - 12);
+    return s;
 }
 
 void PosScreen::applyWidth()

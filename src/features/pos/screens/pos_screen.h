@@ -70,6 +70,9 @@ public:
     // The page puts the cart beside the products from this window width.
     static constexpr int kWideWidth = 1100;
     bool isWide() const { return wide_; }
+    // The narrow page's: the cart beside the products never keeps the
+    // window from going narrow, it goes into its sheet then.
+    QSize minimumSizeHint() const override;
 
     // The till's keys: Right Shift checks out with the receipt (not while a
     // text field has the focus), F1 the search, F2 the customer, Escape

@@ -4,6 +4,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/icons.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@ PosScreenAppBar::PosScreenAppBar(QWidget* parent) : QFrame(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The narrowest width is minimumSizeHint()'s, also for a bar on its own.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* toolbar = new QFrame;
     toolbar->setObjectName(QStringLiteral("posToolbar"));
@@ -101,6 +104,7 @@ PosScreenAppBar::PosScreenAppBar(QWidget* parent) : QFrame(parent)
     column->addWidget(toolbar);
 
     auto* strip = new QFrame;
+    strip_ = strip;
     strip->setObjectName(QStringLiteral("posWindowStrip"));
     strip->setFixedHeight(48);
     strip->setStyleSheet(QStringLiteral("#posWindowStrip { background: %1; border-bottom: 1px solid %2; }")
@@ -246,13 +250,38 @@ void PosScreenAppBar::resizeEvent(QResizeEvent* event)
     applyWidth(width());
 }
 
+namespace {
+constexpr int kToolbarMargins = 16 + 12;
+constexpr int kToolbarSpacing = 10;
+constexpr int kWideTitlePixels = 22;
+}  // namespace
+
+int PosScreenAppBar::wideToolbarWidth() const
+{
+    QFont f = title_->font();
+    f.setPixelSize(kWideTitlePixels);
+    const int title = QFontMetrics(f).horizontalAdvance(title_->text()) + 2;
+    // Icon, title, stretch and shortcuts, with the spacing between them.
+    return kToolbarMargins + shopIcon_->sizeHint().width() + title + wideActions_->sizeHint().width()
+           + 3 * kToolbarSpacing;
+}
+
+QSize PosScreenAppBar::minimumSizeHint() const
+{
+    QSize s = QFrame::minimumSizeHint();
+    if (!narrow_ && wideActions_) s.setWidth(s.width() - wideActions_->minimumSizeHint().width());
+    if (strip_) s.setWidth(qMax(s.width(), strip_->minimumSizeHint().width()));
+    return s;
+}
+
 void PosScreenAppBar::applyWidth(int w)
 {
-    narrow_ = w < 900;
+    narrow_ = w < 900 || w < wideToolbarWidth();
     wideActions_->setVisible(!narrow_);
     menuButton_->setVisible(narrow_);
     shopIcon_->setVisible(!narrow_);
     QFont f = title_->font();
-    f.setPixelSize(narrow_ ? 18 : 22);
+    f.setPixelSize(narrow_ ? 18 : kWideTitlePixels);
     title_->setFont(f);
+    updateGeometry();
 }

@@ -25,7 +25,11 @@ public:
     // window shown.
     void setWindows(const QList<int>& lineCounts, int current);
     int currentIndex() const;
+    // Below 900 pixels, or where the title and the four shortcuts do not
+    // fit in one row: the shortcuts then go into the menu.
     bool isNarrow() const { return narrow_; }
+    // The shortcuts never hold the screen wider: they give way to the menu.
+    QSize minimumSizeHint() const override;
 
     QTabBar* tabs() const { return tabs_; }
     QToolButton* addWindowButton() const { return add_; }
@@ -54,12 +58,15 @@ protected:
 
 private:
     void applyWidth(int width);
+    // What the toolbar needs for the wide layout's title and shortcuts.
+    int wideToolbarWidth() const;
 
     bool narrow_ = false;
     bool currentEmpty_ = true;
     QLabel* shopIcon_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* wideActions_ = nullptr;
+    QWidget* strip_ = nullptr;
     QToolButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
     QToolButton* add_ = nullptr;

@@ -118,10 +118,13 @@ QVariant PosProductTableModel::data(const QModelIndex& index, int role) const
 QVariant PosProductTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal) return {};
-    if (role == Qt::TextAlignmentRole)
-        return int((section == StockColumn || section == BarcodeColumn || section == PriceColumn ? Qt::AlignTrailing
-                                                                                               : Qt::AlignLeading)
-                   | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole) {
+        // Over the cells' side of the column: the header draws its titles
+        // without mirroring them, so the side is given for the language.
+        const bool end = section == StockColumn || section == BarcodeColumn || section == PriceColumn;
+        const bool right = end != AppLocalizations::of().isRightToLeft();
+        return int((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
     if (role != Qt::DisplayRole) return {};
     switch (section) {
     case ImageColumn: return QStringLiteral("Image");

@@ -20,9 +20,13 @@ QString t3(const char* fr, const char* en, const char* ar)
 const QColor kRed(0xd3, 0x2f, 0x2f);
 const QColor kOrange(0xf5, 0x7c, 0x00);
 
+// Each text keeps the direction of its first letter (a Latin name, an
+// amount in an Arabic page): the ellipsis stays at the text's end and the
+// currency after the figure.
 QString elided(const QFont& font, const QString& text, int width)
 {
-    return QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(0, width));
+    const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, qMax(0, width));
+    return cut.isEmpty() ? cut : QChar(0x2068) + cut + QChar(0x2069);
 }
 
 void paintFrame(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& card, const QColor& border,

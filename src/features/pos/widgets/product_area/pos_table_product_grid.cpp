@@ -28,6 +28,11 @@ QString t3(const char* fr, const char* en, const char* ar)
 }
 
 const QColor kGreen(0x2e, 0x7d, 0x32);
+// The same green lightened on a dark table, where the deep one fades.
+QColor stockGreen(const ThemeData& theme)
+{
+    return theme.dark ? QColor(0x66, 0xbb, 0x6a) : kGreen;
+}
 const QColor kDeepOrange(0xe6, 0x4a, 0x19);
 const QColor kRed(0xd3, 0x2f, 0x2f);
 constexpr int kThumbWidth = 100;
@@ -81,7 +86,7 @@ public:
             const QVariant stock = index.data(PosProductTableModel::StockRole);
             QFont f = option.font;
             QString note;
-            QColor color = kGreen;
+            QColor color = stockGreen(theme);
             QFont noteFont = f;
             noteFont.setPointSizeF(f.pointSizeF() * 0.85);
             if (!stock.isValid()) {
@@ -140,9 +145,9 @@ public:
             const QRect r(option.rect.center().x() - 14, option.rect.center().y() - 14, 28, 28);
             if (index.data(PosProductTableModel::AddableRole).toBool()) {
                 painter->setPen(Qt::NoPen);
-                painter->setBrush(withOpacity(kGreen, 0.12));
+                painter->setBrush(withOpacity(stockGreen(theme), theme.dark ? 0.2 : 0.12));
                 painter->drawEllipse(r);
-                ui::paintIcon(*painter, ui::Icon::add, r.adjusted(4, 4, -4, -4), kGreen);
+                ui::paintIcon(*painter, ui::Icon::add, r.adjusted(4, 4, -4, -4), stockGreen(theme));
             } else {
                 ui::paintIcon(*painter, ui::Icon::block, r.adjusted(3, 3, -3, -3), kRed);
             }
