@@ -16,7 +16,7 @@
 #include "features/facturation/widgets/form/document_lines_model.h"
 #include "features/facturation/widgets/form/product_image_preview.h"
 #include "features/facturation/widgets/grid_filter_header.h"
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "features/product/providers/product_list_model.h"
 #include "features/pos/controllers/pos_controller.h"
 #include "features/product/providers/product_provider.h"

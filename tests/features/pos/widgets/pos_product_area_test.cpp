@@ -1,6 +1,6 @@
 #include "core/l10n/app_localizations.h"
 #include "features/pos/models/pos_product_view_mode.h"
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "features/pos/widgets/product_area/category_grid_view.h"
 #include "features/pos/widgets/product_area/pos_depot_selector.h"
 #include "features/pos/widgets/product_area/pos_favorites_grid.h"

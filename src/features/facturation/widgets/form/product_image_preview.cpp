@@ -1,7 +1,7 @@
 #include "features/facturation/widgets/form/product_image_preview.h"
 
 #include "core/l10n/app_localizations.h"
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/spinner.h"
 

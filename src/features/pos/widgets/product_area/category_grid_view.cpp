@@ -2,7 +2,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/worker_task.h"
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "features/pos/widgets/product_area/pos_tile_view.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/icons.h"

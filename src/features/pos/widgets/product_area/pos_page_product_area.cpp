@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "features/pos/providers/pos_depot_stock_provider.h"
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "features/pos/widgets/product_area/category_grid_view.h"
 #include "features/pos/widgets/product_area/pos_depot_selector.h"
 #include "features/pos/widgets/product_area/pos_favorites_grid.h"

@@ -1,7 +1,7 @@
 #include "features/pos/widgets/product_area/pos_table_product_grid.h"
 
 #include "core/l10n/app_localizations.h"
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "features/pos/widgets/product_area/pos_product_table_model.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/empty_state.h"

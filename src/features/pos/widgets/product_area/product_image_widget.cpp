@@ -1,6 +1,6 @@
 #include "features/pos/widgets/product_area/product_image_widget.h"
 
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/spinner.h"
 

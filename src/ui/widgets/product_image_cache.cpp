@@ -1,4 +1,4 @@
-#include "features/pos/services/product_image_cache.h"
+#include "ui/widgets/product_image_cache.h"
 
 #include "core/utils/worker_task.h"
 
