@@ -142,4 +142,24 @@ void IconBadge::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter, symbol_);
 }
 
+CountBadge::CountBadge(const QColor& color, QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setMinimumWidth(20);
+    setFixedHeight(20);
+    setColor(color);
+}
+
+void CountBadge::setCount(qsizetype count)
+{
+    setText(QString::number(count));
+}
+
+void CountBadge::setColor(const QColor& color)
+{
+    setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 0 6px; "
+                                 "font-weight: bold; font-size: 11px;")
+                      .arg(color.name(QColor::HexArgb)));
+}
+
 }  // namespace ui

@@ -76,4 +76,15 @@ private:
     Shape shape_;
 };
 
+// A count in bold white on a filled pill of the colour, 20 px high, for a
+// number riding after a tab's title or on the corner of an icon.
+class CountBadge : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit CountBadge(const QColor& color, QWidget* parent = nullptr);
+    void setCount(qsizetype count);
+    void setColor(const QColor& color);
+};
+
 }  // namespace ui

@@ -28,6 +28,7 @@
 #include "ui/routing/navigation_keys.h"
 #include "ui/shell/app_navigator.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/badge.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
 
@@ -340,9 +341,22 @@ QWidget* CommonTransactionScreen::buildCartPanel()
     title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
     cartCount_ = new QLabel(header);
     cartCount_->setObjectName(QStringLiteral("entryCartCount"));
+    // A cart icon carrying the line count on its corner.
+    auto* cartMark = new QWidget(header);
+    cartMark->setFixedSize(34, 30);
+    auto* cartIcon = new QLabel(cartMark);
+    cartIcon->setPixmap(ui::pixmap(ui::Icon::cart, Qt::white, 22));
+    cartIcon->setGeometry(0, 6, 24, 24);
+    cartBadge_ = new ui::CountBadge(secondary_, cartMark);
+    cartBadge_->setObjectName(QStringLiteral("entryCartBadge"));
+    cartBadge_->setFixedHeight(16);
+    cartBadge_->setMinimumWidth(16);
+    cartBadge_->move(14, 0);
     headerLayout->addWidget(title);
     headerLayout->addStretch();
     headerLayout->addWidget(cartCount_);
+    headerLayout->addSpacing(6);
+    headerLayout->addWidget(cartMark);
     layout->addWidget(header);
 
     emptyCart_ = new QLabel(tr3("Aucun article dans le panier", "No items in cart", "لا توجد عناصر في السلة"), panel);
@@ -699,8 +713,20 @@ void CommonTransactionScreen::refreshTabs()
 {
     for (int n = 0; n < windows_.size() && n < tabs_->count(); ++n) {
         const qsizetype lines = windows_.at(n).lines.size();
-        tabs_->setTabText(n, tr3("Transaction", "Transaction", "معاملة") + QStringLiteral(" %1").arg(n + 1)
-                                 + (lines > 0 ? QStringLiteral("  (%1)").arg(lines) : QString()));
+        tabs_->setTabText(n, tr3("Transaction", "Transaction", "معاملة") + QStringLiteral(" %1").arg(n + 1));
+        // The line count rides after the title while the cart has lines.
+        auto* badge = qobject_cast<ui::CountBadge*>(tabs_->tabButton(n, QTabBar::RightSide));
+        if (lines > 0) {
+            if (!badge) {
+                badge = new ui::CountBadge(secondary_);
+                badge->setObjectName(QStringLiteral("entryTabBadge"));
+                tabs_->setTabButton(n, QTabBar::RightSide, badge);
+            }
+            badge->setCount(lines);
+        } else if (badge) {
+            tabs_->setTabButton(n, QTabBar::RightSide, nullptr);
+            badge->deleteLater();
+        }
     }
     closeWindowButton_->setEnabled(windows_.size() >= 2 && current().lines.isEmpty());
 }
@@ -712,6 +738,8 @@ void CommonTransactionScreen::refreshCart()
     const qsizetype n = w.lines.size();
     cartCount_->setText(QStringLiteral("%1 ").arg(n)
                         + (n == 1 ? tr3("Article", "Item", "العنصر") : tr3("Articles", "Items", "العناصر")));
+    cartBadge_->setCount(n);
+    cartBadge_->adjustSize();
     emptyCart_->setVisible(n == 0);
     cartView_->setVisible(n > 0);
     refreshTabs();

@@ -30,6 +30,9 @@ class QTabBar;
 class QTableView;
 class QTimer;
 class QToolButton;
+namespace ui {
+class CountBadge;
+}
 
 // The screen on which a purchase (goods from a supplier) or a sale (goods to
 // a client) is entered line by line. It holds several invoices at once, one
@@ -175,6 +178,7 @@ private:
     bool showCategoryGrid_ = true;
     bool showAllDepotProducts_ = false;
     QLabel* cartCount_ = nullptr;
+    ui::CountBadge* cartBadge_ = nullptr;
     QTableView* cartView_ = nullptr;
     QLabel* emptyCart_ = nullptr;
     PosTotalRow* subtotal_ = nullptr;

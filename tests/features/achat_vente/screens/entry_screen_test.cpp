@@ -539,6 +539,11 @@ TEST_F(EntryScreenTest, TheAppBarAndTheCartFollowTheWidth)
     EXPECT_EQ(screen.cartSheet()->height(), int(800 * 0.85));
     EXPECT_TRUE(screen.cartSheet()->isAncestorOf(screen.cartPanel()));
     EXPECT_EQ(screen.cartPanel()->findChild<QLabel*>("entryCartCount")->text(), "1 Item");
+    // The count rides on the cart icon and after the window's tab title.
+    EXPECT_EQ(screen.cartPanel()->findChild<QLabel*>("entryCartBadge")->text(), "1");
+    const QList<QLabel*> tabBadges = screen.findChildren<QLabel*>("entryTabBadge");
+    ASSERT_EQ(tabBadges.size(), 1);
+    EXPECT_EQ(tabBadges.first()->text(), "1");
     EXPECT_DOUBLE_EQ(screen.cartPanel()->findChild<PosTotalRow*>("entryTotal")->amount(), 238);
     shot(*screen.cartSheet(), "entry_cart_sheet_en.png");
     screen.cartSheet()->reject();
