@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/badge.h"
 #include "ui/widgets/icons.h"
 
 #include <QFontMetrics>
@@ -186,20 +187,14 @@ void PosScreenAppBar::setWindows(const QList<int>& lineCounts, int current)
         tabs_->setTabData(i, lineCounts.at(i));
         QWidget* badge = tabs_->tabButton(i, QTabBar::RightSide);
         if (lineCounts.at(i) > 0) {
-            auto* label = qobject_cast<QLabel*>(badge);
+            auto* label = qobject_cast<ui::CountBadge*>(badge);
             if (!label) {
-                label = new QLabel;
+                label = new ui::CountBadge(AppTheme::current().error);
                 label->setObjectName(QStringLiteral("posTabBadge"));
-                label->setAlignment(Qt::AlignCenter);
-                label->setMinimumWidth(20);
-                label->setFixedHeight(20);
-                label->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px;"
-                                                    " padding: 0 6px; font-weight: bold; font-size: 11px;")
-                                         .arg(cssColor(AppTheme::current().error)));
                 tabs_->setTabButton(i, QTabBar::RightSide, label);
             }
             // The line count rides as a badge after the title.
-            label->setText(QString::number(lineCounts.at(i)));
+            label->setCount(lineCounts.at(i));
         } else if (badge) {
             tabs_->setTabButton(i, QTabBar::RightSide, nullptr);
             badge->deleteLater();
