@@ -1,9 +1,12 @@
+#include "core/database/database_helper.h"
 #include "core/database/sql_error.h"
 #include "features/product/controllers/product_controller.h"
 #include "features/product/utils/product_notes_barcodes.h"
 #include "catalogue_test_support.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -321,4 +324,37 @@ TEST_F(ProductControllerTest, AdjustStockAddsRemovesAndRefusesBelowZero)
     EXPECT_EQ(storeTotal(id), 17);
     EXPECT_EQ(history(id).size(), 6);
     EXPECT_THROW(controller.adjustStock(999, "adjustment_add", "note", mainDepot, 1), std::runtime_error);
+}
+
+TEST_F(ProductControllerTest, TwoEditsOfOneProductAtOnceLeaveOneSetOfLevelsAndVariants)
+{
+    Product p = makeProduct("Jus", "J1", 10, {6});
+    ProductVariant v;
+    v.variantValue = "Orange";
+    p.variants << v;
+    p.id = controller.addProduct(p, mainDepot);
+    const DepotScope scope{};
+    std::atomic<int> ready = 0;
+    std::thread sides[2];
+    for (int k = 0; k < 2; ++k) {
+        sides[k] = std::thread([&, k] {
+            // Each thread edits through a connection of its own, opened
+            // before both start together.
+            DatabaseHelper::getConnection()->execute("SELECT 1");
+            ready.fetch_add(1);
+            while (ready.load() < 2) std::this_thread::yield();
+            for (int round = 0; round < 60; ++round) {
+                Product edit = p;
+                edit.name = QString("Jus %1-%2").arg(k).arg(round);
+                try {
+                    ProductController().updateProduct(scope, edit);
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << error.what();
+                }
+            }
+        });
+    }
+    for (std::thread& side : sides) side.join();
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM collisage_levels WHERE product_id = @p", {{"p", p.id}}).scalar().toInt(), 1);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM product_variants WHERE product_id = @p", {{"p", p.id}}).scalar().toInt(), 1);
 }
