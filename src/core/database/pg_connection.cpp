@@ -491,11 +491,26 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
         deferred_ << sql.trimmed().toUtf8();
         return QueryResult();
     }
-    const NamedSql named = translateNamedParameters(sql);
-    const int count = int(named.names.size());
+    // A prepared text comes back again and again: its rewrite is kept.
+    Translated fresh;
+    const Translated* named = nullptr;
+    if (prepared) {
+        auto found = translated_.constFind(sql);
+        if (found == translated_.constEnd()) {
+            if (translated_.size() >= 256) translated_.clear();
+            const NamedSql rewritten = translateNamedParameters(sql);
+            found = translated_.insert(sql, Translated{rewritten.sql.toUtf8(), rewritten.names});
+        }
+        named = &found.value();
+    } else {
+        const NamedSql rewritten = translateNamedParameters(sql);
+        fresh = Translated{rewritten.sql.toUtf8(), rewritten.names};
+        named = &fresh;
+    }
+    const int count = int(named->names.size());
     QVector<pgcodec::Bound> bound;
     bound.reserve(count);
-    for (const QString& name : named.names) {
+    for (const QString& name : named->names) {
         auto it = params.constFind(name);
         if (it == params.constEnd())
             throw SqlError(QStringLiteral("Missing value for SQL parameter @%1").arg(name));
@@ -507,7 +522,7 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
                            QStringLiteral("22021"));
         bound << std::move(value);
     }
-    const QByteArray text = named.sql.toUtf8();
+    const QByteArray text = named->text;
     if (text.contains('\0'))
         throw SqlError(QStringLiteral("SQL text contains a NUL character"), QStringLiteral("22021"));
 

@@ -147,6 +147,13 @@ private:
     PgRows* keepRows_ = nullptr;
     // Statements prepared in this session, by text and bound types.
     QHash<QByteArray, QByteArray> prepared_;
+    // Prepared texts as rewritten for the server, with their parameter names.
+    struct Translated
+    {
+        QByteArray text;
+        QStringList names;
+    };
+    QHash<QString, Translated> translated_;
     quint64 nextPrepared_ = 0;
     // Commands held back for the next statement, in order; beginPending_
     // when the first is the BEGIN of a transaction the server has not seen.
