@@ -216,15 +216,17 @@ void FacturationProvider::setFilter(const DocumentFilter& filter)
     notify();
 }
 
-QFuture<void> FacturationProvider::bulkCancel()
+QFuture<void> FacturationProvider::onSelection(
+    bool clearError, std::function<void(const DocumentService&, const QList<qint64>&)> work)
 {
     if (selectedIds_.isEmpty()) return QtFuture::makeReadyFuture();
     isLoading_ = true;
+    if (clearError) error_.reset();
     notify();
     const DocumentService service = service_;
     const QList<qint64> ids = selectedIds_;
     return onWorker(
-        this, [service, ids] { service.bulkTransition(ids); },
+        this, [service, ids, work = std::move(work)] { work(service, ids); },
         [this] {
             clearSelection();
             isLoading_ = false;
@@ -237,25 +239,18 @@ QFuture<void> FacturationProvider::bulkCancel()
         });
 }
 
+QFuture<void> FacturationProvider::bulkCancel()
+{
+    return onSelection(false, [](const DocumentService& service, const QList<qint64>& ids) {
+        service.bulkTransition(ids);
+    });
+}
+
 QFuture<void> FacturationProvider::bulkConvert(DocumentType type)
 {
-    if (selectedIds_.isEmpty()) return QtFuture::makeReadyFuture();
-    isLoading_ = true;
-    notify();
-    const DocumentService service = service_;
-    const QList<qint64> ids = selectedIds_;
-    return onWorker(
-        this, [service, ids, type] { service.bulkConvert(ids, type); },
-        [this] {
-            clearSelection();
-            isLoading_ = false;
-            loadDocuments();
-        },
-        [this](const QString& text) {
-            error_ = errorText(text);
-            isLoading_ = false;
-            notify();
-        });
+    return onSelection(false, [type](const DocumentService& service, const QList<qint64>& ids) {
+        service.bulkConvert(ids, type);
+    });
 }
 
 QFuture<void> FacturationProvider::saveFromForm(const FormSave& save)
@@ -383,39 +378,21 @@ QFuture<std::optional<FacturationProvider::FormDocument>> FacturationProvider::d
 
 QFuture<void> FacturationProvider::bulkCancelChecked()
 {
-    if (selectedIds_.isEmpty()) return QtFuture::makeReadyFuture();
-    isLoading_ = true;
-    error_.reset();
-    notify();
-    const DocumentService service = service_;
-    const QList<qint64> ids = selectedIds_;
-    return onWorker(
-        this,
-        [service, ids] {
-            // Every document is looked at before the first one changes, so
-            // that one that may not be cancelled leaves the whole selection
-            // as it was.
-            const WorkflowService workflow;
-            for (const qint64 id : ids) {
-                const std::optional<DocumentBase> document = service.getDocument(id);
-                if (!document) throw std::runtime_error(QStringLiteral("Document %1 not found").arg(id).toStdString());
-                if (!workflow.canTransition(*document, DocumentStatus::cancelled))
-                    throw std::runtime_error(QStringLiteral("%1: Invalid transition %2 -> %3")
-                                                 .arg(document->documentNumber,
-                                                      documentkind::valueName(document->status),
-                                                      documentkind::valueName(DocumentStatus::cancelled))
-                                                 .toStdString());
-            }
-            service.bulkTransition(ids);
-        },
-        [this] {
-            clearSelection();
-            isLoading_ = false;
-            loadDocuments();
-        },
-        [this](const QString& text) {
-            error_ = errorText(text);
-            isLoading_ = false;
-            notify();
-        });
+    return onSelection(true, [](const DocumentService& service, const QList<qint64>& ids) {
+        // Every document is looked at before the first one changes, so
+        // that one that may not be cancelled leaves the whole selection
+        // as it was.
+        const WorkflowService workflow;
+        for (const qint64 id : ids) {
+            const std::optional<DocumentBase> document = service.getDocument(id);
+            if (!document) throw std::runtime_error(QStringLiteral("Document %1 not found").arg(id).toStdString());
+            if (!workflow.canTransition(*document, DocumentStatus::cancelled))
+                throw std::runtime_error(QStringLiteral("%1: Invalid transition %2 -> %3")
+                                             .arg(document->documentNumber,
+                                                  documentkind::valueName(document->status),
+                                                  documentkind::valueName(DocumentStatus::cancelled))
+                                             .toStdString());
+        }
+        service.bulkTransition(ids);
+    });
 }

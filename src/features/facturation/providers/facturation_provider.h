@@ -103,6 +103,10 @@ signals:
 private:
     // Runs one changing call of the service, keeps its document and reloads.
     QFuture<void> change(std::function<DocumentBase(const DocumentService&)> call, bool withHistory);
+    // Runs `work` on the selected documents on a worker; the selection is
+    // cleared and the list reloaded when it worked.
+    QFuture<void> onSelection(bool clearError,
+                              std::function<void(const DocumentService&, const QList<qint64>&)> work);
     void notify() { emit changed(); }
 
     DocumentService service_;

@@ -989,16 +989,22 @@ void DocumentDetailScreen::showConversionDialog()
     dialog->open();
 }
 
-void DocumentDetailScreen::runStatusChange(DocumentStatus target, bool force)
+const DocumentBase* DocumentDetailScreen::documentForChange(bool force)
 {
     const DocumentBase* current = document();
-    if (!current) return;
-    if (force && !isAdmin()) {
+    if (current && force && !isAdmin()) {
         message(tr3("La correction admin est réservée aux administrateurs.", "Admin correction is for administrators only.",
                     "تصحيح المسؤول مخصص للمسؤولين فقط."),
                 true);
-        return;
+        return nullptr;
     }
+    return current;
+}
+
+void DocumentDetailScreen::runStatusChange(DocumentStatus target, bool force)
+{
+    const DocumentBase* current = documentForChange(force);
+    if (!current) return;
     const DocumentBase d = *current;
     const QString targetLabel = doccolors::statusLabel(target);
     DocumentActionDialog::Inputs in = paymentSnapshot(d, targetLabel);
@@ -1021,14 +1027,8 @@ void DocumentDetailScreen::runStatusChange(DocumentStatus target, bool force)
 
 void DocumentDetailScreen::runKindChange(DocumentType target, bool force)
 {
-    const DocumentBase* current = document();
+    const DocumentBase* current = documentForChange(force);
     if (!current) return;
-    if (force && !isAdmin()) {
-        message(tr3("La correction admin est réservée aux administrateurs.", "Admin correction is for administrators only.",
-                    "تصحيح المسؤول مخصص للمسؤولين فقط."),
-                true);
-        return;
-    }
     const DocumentBase d = *current;
     const QString targetLabel = doccolors::typeLabel(target);
     DocumentActionDialog::Inputs in = paymentSnapshot(d, targetLabel);

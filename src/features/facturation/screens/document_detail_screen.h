@@ -59,6 +59,9 @@ public:
     void showStatusChangeDialog();
     void showConversionDialog();
     void openEditWithoutConverting();
+    // The shown document for a status or kind change; none, with the reason
+    // shown, when a forced change is asked by someone not an administrator.
+    const DocumentBase* documentForChange(bool force);
     void runStatusChange(DocumentStatus target, bool force);
     void runKindChange(DocumentType target, bool force);
     // The action dialog's payment side as the document stands now.
