@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kProducts = 100000;
-constexpr int kRounds = 40;
+constexpr int kRounds = 80;
 
 Product sampleProduct(int n)
 {
@@ -52,6 +52,12 @@ int main(int argc, char** argv)
     const qint64 mainDepot = bare->execute(QStringLiteral("SELECT MIN(id) FROM depots")).scalar().toLongLong();
     const qint64 annexe = bare->execute(QStringLiteral("SELECT MAX(id) FROM depots")).scalar().toLongLong();
 
+    // The bare statements run on a connection of their own, opened like
+    // the controllers' and not the one that loaded the catalogue: a session
+    // that has just written every page runs single-row writes markedly
+    // faster than any other (the same statement measured 1.05 there against
+    // 1.6-2.1 on a fresh session), which made the controllers look slow.
+    auto hand = scratch.open();
     ProductController controller;
     StockTransferController transfers;
     const DepotScope scope{};
@@ -82,7 +88,7 @@ int main(int argc, char** argv)
     compare(QStringLiteral("add"),
             [&](int n) { Product p = sampleProduct(n + 1000); controller.addProduct(p, mainDepot); },
             [&](int n) {
-                bare->executePrepared(QStringLiteral(
+                hand->executePrepared(QStringLiteral(
                                           "WITH owner AS (INSERT INTO products (sku, name, description, barcode, "
                                           "category_id, purchase_price, selling_price, stock_quantity, creation_date, "
                                           "last_update) VALUES (@sku, @name, '', @barcode, 1, 80, 100, 0, now(), now()) "
@@ -108,7 +114,7 @@ int main(int argc, char** argv)
             [&](int n) {
                 // The row rewritten and its packaging levels replaced by the
                 // ones given, as an edit of the product form does.
-                bare->executePrepared(
+                hand->executePrepared(
                     QStringLiteral("WITH updated AS (UPDATE products SET sku = @sku, name = @name, barcode = @barcode, "
                                    "description = '', category_id = 1, purchase_price = 80, selling_price = @price, "
                                    "last_update = now() WHERE id = @id RETURNING id), "
@@ -128,7 +134,7 @@ int main(int argc, char** argv)
             [&](int n) {
                 // Product row, then the warehouse row; the quantity counted
                 // in level 1; the change from the former stock recorded.
-                bare->executePrepared(
+                hand->executePrepared(
                     QStringLiteral("WITH p AS (SELECT id FROM products WHERE id = @p FOR NO KEY UPDATE), "
                                    "before AS (SELECT quantity FROM product_depot_stock WHERE product_id = @p "
                                    "AND depot_id = @d AND EXISTS (SELECT 1 FROM p) FOR NO KEY UPDATE), "
@@ -154,7 +160,7 @@ int main(int argc, char** argv)
             [&](int n) {
                 // Product row first; a removal that would go below 0 writes
                 // nothing; the change recorded.
-                bare->executePrepared(
+                hand->executePrepared(
                     QStringLiteral("WITH p AS (SELECT id FROM products WHERE id = @p FOR NO KEY UPDATE), "
                                    "stock AS (UPDATE product_depot_stock s SET quantity = s.quantity - c.pieces "
                                    "FROM (SELECT p.id, @q * COALESCE((SELECT quantity_per_group FROM collisage_levels "
@@ -174,7 +180,7 @@ int main(int argc, char** argv)
                 // Product row, then both warehouse rows in id order; the
                 // source gives only what it holds; the transfer and its two
                 // history rows recorded.
-                bare->executePrepared(
+                hand->executePrepared(
                     QStringLiteral("WITH p AS (SELECT id FROM products WHERE id = @p FOR NO KEY UPDATE), "
                                    "held AS (SELECT depot_id, quantity FROM product_depot_stock WHERE product_id = @p "
                                    "AND depot_id IN (@from, @to) AND EXISTS (SELECT 1 FROM p) ORDER BY depot_id "
