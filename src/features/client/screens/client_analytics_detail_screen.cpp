@@ -8,20 +8,15 @@
 #include "features/client/services/client_export.h"
 #include "features/client/widgets/client_analytics_views.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/analytics_panels.h"
 #include "ui/widgets/badge.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/spinner.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,7 +29,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -45,25 +39,6 @@ namespace ca = clientanalytics;
 namespace {
 
 constexpr int kChartBars = 10;
-
-QFrame* cardFrame(QWidget* parent, const QColor& tint = {})
-{
-    const ThemeData& theme = AppTheme::current();
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("analyticsCard"));
-    const QColor fill = tint.isValid() ? withOpacity(tint, 0.08) : theme.card;
-    const QColor border = tint.isValid() ? withOpacity(tint, 0.35) : theme.divider;
-    frame->setStyleSheet(QStringLiteral("QFrame#analyticsCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(cssColor(fill), cssColor(border)));
-    return frame;
-}
-
-QLabel* heading(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; background: transparent; border: none;"));
-    return label;
-}
 
 QColor colourOf(ca::ActionCard::Kind kind)
 {
@@ -207,31 +182,16 @@ void ClientAnalyticsDetailScreen::build()
          ui::Icon::receipt, QColor(0xFB, 0x8C, 0x00)},
     }};
     for (const auto& [text, icon, colour] : cards) {
-        QFrame* card = cardFrame(summary);
-        auto* l = new QHBoxLayout(card);
-        l->setContentsMargins(14, 12, 14, 12);
-        l->setSpacing(12);
-        l->addWidget(new ui::IconBadge(icon, colour, withOpacity(colour, 0.14), 44, card, ui::IconBadge::Shape::RoundedSquare));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* label = new ui::ElidedLabel(text, card);
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent; border: none;")
-                                 .arg(cssColor(adaptiveMutedText(this))));
-        auto* value = new ui::ElidedLabel(QString(), card);
-        value->setObjectName(QStringLiteral("summaryValue"));
-        value->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; background: transparent; border: none;"));
-        texts->addWidget(label);
-        texts->addWidget(value);
-        l->addLayout(texts, 1);
-        summaryCards_ << card;
+        QLabel* value = nullptr;
+        summaryCards_ << ui::analytics::summaryCard(text, icon, colour, summary, &value);
         summaryValues_ << value;
     }
     column->addWidget(summary);
 
     // The three tiers.
-    QFrame* segmentCard = cardFrame(page);
+    QFrame* segmentCard = ui::analytics::card(page);
     auto* segmentColumn = new QVBoxLayout(segmentCard);
-    segmentColumn->addWidget(heading(tr3(QStringLiteral("Segmentation des clients"), QStringLiteral("Client Segmentation"),
+    segmentColumn->addWidget(ui::analytics::heading(tr3(QStringLiteral("Segmentation des clients"), QStringLiteral("Client Segmentation"),
                                          QStringLiteral("تقسيم العملاء")),
                                      segmentCard));
     segmentLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -245,7 +205,7 @@ void ClientAnalyticsDetailScreen::build()
     }};
     for (const auto& [text, tier] : tiers) {
         const QColor colour = clientanalyticsviews::tierColour(tier);
-        QFrame* tile = cardFrame(segmentCard, colour);
+        QFrame* tile = ui::analytics::card(segmentCard, colour);
         auto* l = new QVBoxLayout(tile);
         l->setContentsMargins(12, 10, 12, 10);
         auto* label = new ui::ElidedLabel(text, tile);
@@ -263,34 +223,32 @@ void ClientAnalyticsDetailScreen::build()
     column->addWidget(segmentCard);
 
     // The recommended follow-ups; the same words in every language.
-    QFrame* actionsCard = cardFrame(page);
+    QFrame* actionsCard = ui::analytics::card(page);
     auto* actionsColumn = new QVBoxLayout(actionsCard);
-    actionsColumn->addWidget(heading(QStringLiteral("Recommended actions"), actionsCard));
+    actionsColumn->addWidget(ui::analytics::heading(QStringLiteral("Recommended actions"), actionsCard));
     actionsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
     actionsLayout_->setSpacing(12);
     actionsColumn->addLayout(actionsLayout_);
     column->addWidget(actionsCard);
 
     // The chart.
-    QFrame* chartCard = cardFrame(page);
+    QFrame* chartCard = ui::analytics::card(page);
     auto* chartLayout = new QVBoxLayout(chartCard);
-    chartLayout->addWidget(heading(tr3(QStringLiteral("Meilleurs clients par dépenses"), QStringLiteral("Top Clients by Spending"),
+    chartLayout->addWidget(ui::analytics::heading(tr3(QStringLiteral("Meilleurs clients par dépenses"), QStringLiteral("Top Clients by Spending"),
                                        QStringLiteral("أفضل العملاء حسب الإنفاق")),
                                    chartCard));
     chartView_ = new QChartView(chartCard);
     chartView_->setFixedHeight(300);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    // A chart reads left to right in every language.
-    chartView_->setLayoutDirection(Qt::LeftToRight);
     chartLayout->addWidget(chartView_);
     column->addWidget(chartCard);
 
     // Every client.
-    QFrame* tableCard = cardFrame(page);
+    QFrame* tableCard = ui::analytics::card(page);
     auto* tableColumn = new QVBoxLayout(tableCard);
     auto* tableHead = new QHBoxLayout;
-    tableHead->addWidget(heading(tr3(QStringLiteral("Tous les clients"), QStringLiteral("All Clients"),
+    tableHead->addWidget(ui::analytics::heading(tr3(QStringLiteral("Tous les clients"), QStringLiteral("All Clients"),
                                      QStringLiteral("جميع العملاء")),
                                  tableCard),
                          1);
@@ -307,28 +265,13 @@ void ClientAnalyticsDetailScreen::build()
     table_ = new QTableView(tableStack_);
     table_->setObjectName(QStringLiteral("clientAnalyticsTable"));
     table_->setModel(model_);
-    table_->setWordWrap(true);
-    table_->setTextElideMode(Qt::ElideRight);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setShowGrid(false);
-    table_->setFrameShape(QFrame::NoFrame);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(2 * fontMetrics().height() + 14);
+    ui::analytics::setUpRankingTable(table_, 110);
     table_->setItemDelegateForColumn(ClientAnalyticsModel::tierColumn, new ClientTierDelegate(table_));
     QHeaderView* header = table_->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(110);
     header->resizeSection(ClientAnalyticsModel::nameColumn, 200);
     header->resizeSection(ClientAnalyticsModel::tierColumn, 120);
     for (int c = ClientAnalyticsModel::spentColumn; c < ClientAnalyticsModel::columnCount_; ++c)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; padding: 6px; border: none; font-weight: 600; }")
-                              .arg(cssColor(withOpacity(theme.primary, 0.08))));
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         switch (section) {
         case ClientAnalyticsModel::nameColumn: changeSortBy(SortKey::name); break;
@@ -447,80 +390,17 @@ QStringList ClientAnalyticsDetailScreen::segmentTexts() const
 
 void ClientAnalyticsDetailScreen::rebuildChart()
 {
-    const ThemeData& theme = AppTheme::current();
     barLabels_.clear();
     barValues_.clear();
-    const qsizetype bars = std::min<qsizetype>(kChartBars, rows_.size());
-    double highest = 0;
-    QStringList categories;
-    for (qsizetype n = 0; n < bars; ++n) {
+    QStringList names;
+    for (qsizetype n = 0; n < std::min<qsizetype>(kChartBars, rows_.size()); ++n) {
         const QVariantMap& row = rows_.at(n);
-        const QString label = ca::barLabel(ca::nameOf(row));
-        barLabels_ << label;
+        names << ca::nameOf(row);
+        barLabels_ << ca::barLabel(names.last());
         barValues_ << ca::spentOf(row);
-        highest = std::max(highest, ca::spentOf(row));
-        // The axis needs distinct categories; equal names differ by an
-        // invisible mark.
-        QString category = label;
-        while (categories.contains(category)) category += QChar(0x200B);
-        categories << category;
     }
-    scaleTop_ = bars == 0 ? 100.0 : (highest > 0 ? 1.2 * highest : 100.0);
-
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setLocalizeNumbers(false);
-    auto* set = new QBarSet(QString());
-    set->setColor(theme.primary);
-    set->setBorderColor(theme.primary);
-    for (double v : barValues_) *set << v;
-    auto* series = new QBarSeries;
-    series->append(set);
-    chart->addSeries(series);
-
-    auto* x = new QBarCategoryAxis;
-    x->append(categories.isEmpty() ? QStringList{QString()} : categories);
-    x->setLabelsAngle(-90);
-    x->setGridLineVisible(false);
-    x->setLineVisible(false);
-    x->setLabelsColor(theme.onSurface);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-
-    auto* y = new QCategoryAxis;
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (int step = 0; step <= 4; ++step) {
-        const double value = scaleTop_ * step / 4.0;
-        y->append(money(value) + QString(step, QChar(0x200B)), value);
-    }
-    y->setRange(0, scaleTop_);
-    y->setLineVisible(false);
-    y->setGridLinePen(QPen(theme.divider, 1));
-    y->setLabelsColor(theme.onSurface);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
-
-    // About 20 pixels per bar, whatever the width of the plot.
-    auto fitBars = [chart, series, count = std::max<qsizetype>(1, bars)] {
-        const double slot = chart->plotArea().width() / double(count);
-        series->setBarWidth(slot > 0 ? std::clamp(20.0 / slot, 0.05, 1.0) : 0.5);
-    };
-    connect(chart, &QChart::plotAreaChanged, series, fitBars);
-    connect(set, &QBarSet::hovered, this, [this](bool on, int index) {
-        if (!on || index < 0 || index >= barValues_.size()) {
-            QToolTip::hideText();
-            return;
-        }
-        QToolTip::showText(QCursor::pos(), ca::nameOf(rows_.at(index)) + QLatin1Char('\n') + money(barValues_.at(index)),
-                           chartView_);
-    });
-
-    QChart* old = chartView_->chart();
-    chartView_->setChart(chart);
-    fitBars();
-    if (old && old != chart) delete old;
+    scaleTop_ = ui::analytics::showRankingBars(chartView_, barLabels_, barValues_, names,
+                                               [this](double v) { return money(v); });
 }
 
 void ClientAnalyticsDetailScreen::rebuildActions()
@@ -530,35 +410,9 @@ void ClientAnalyticsDetailScreen::rebuildActions()
     actionWidgets_.clear();
     while (QLayoutItem* item = actionsLayout_->takeAt(0)) delete item;
     for (const ca::ActionCard& data : cards_) {
-        const QColor colour = colourOf(data.kind);
-        QFrame* card = cardFrame(nullptr, colour);
+        QFrame* card = ui::analytics::actionCard(data.title, data.message, data.examples, colourOf(data.kind),
+                                                 iconOf(data.kind));
         card->setMinimumHeight(104);
-        auto* l = new QVBoxLayout(card);
-        l->setContentsMargins(12, 8, 12, 8);
-        l->setSpacing(2);
-        auto* top = new QHBoxLayout;
-        auto* icon = new QLabel(card);
-        icon->setPixmap(ui::pixmap(iconOf(data.kind), colour, 18));
-        icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        top->addWidget(icon);
-        auto* title = new ui::ElidedLabel(data.title, card);
-        title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1; background: transparent; border: none;")
-                                 .arg(cssColor(colour.darker(130))));
-        top->addWidget(title, 1);
-        l->addLayout(top);
-        auto* message = new QLabel(data.message, card);
-        message->setObjectName(QStringLiteral("actionMessage"));
-        message->setWordWrap(true);
-        message->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        message->setMaximumHeight(3 * message->fontMetrics().lineSpacing());
-        message->setStyleSheet(QStringLiteral("font-size: 12px; background: transparent; border: none;"));
-        l->addWidget(message, 1);
-        if (!data.examples.isEmpty()) {
-            auto* items = new ui::ElidedLabel(data.examples.join(QStringLiteral("  |  ")), card);
-            items->setObjectName(QStringLiteral("actionItems"));
-            items->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; background: transparent; border: none;"));
-            l->addWidget(items);
-        }
         actionsLayout_->addWidget(card, 1);
         actionWidgets_ << card;
     }

@@ -10,20 +10,15 @@
 #include "features/product/widgets/page_stack.h"
 #include "features/product/widgets/product_performance_views.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/analytics_panels.h"
 #include "ui/widgets/badge.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/message_bar.h"
 #include "ui/widgets/spinner.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QCategoryAxis>
-#include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,7 +31,6 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -48,25 +42,6 @@ namespace pp = productperformance;
 namespace {
 
 constexpr int kChartBars = 10;
-
-QFrame* cardFrame(QWidget* parent, const QColor& tint = {})
-{
-    const ThemeData& theme = AppTheme::current();
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("analyticsCard"));
-    const QColor fill = tint.isValid() ? withOpacity(tint, 0.08) : theme.card;
-    const QColor border = tint.isValid() ? withOpacity(tint, 0.35) : theme.divider;
-    frame->setStyleSheet(QStringLiteral("QFrame#analyticsCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(cssColor(fill), cssColor(border)));
-    return frame;
-}
-
-QLabel* heading(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; background: transparent; border: none;"));
-    return label;
-}
 
 QColor colourOf(pp::ActionCard::Kind kind)
 {
@@ -215,31 +190,16 @@ void ProductAnalyticsDetailScreen::build()
          ui::Icon::analytics, QColor(0xFB, 0x8C, 0x00)},
     }};
     for (const auto& [text, icon, colour] : cards) {
-        QFrame* card = cardFrame(summary);
-        auto* l = new QHBoxLayout(card);
-        l->setContentsMargins(14, 12, 14, 12);
-        l->setSpacing(12);
-        l->addWidget(new ui::IconBadge(icon, colour, withOpacity(colour, 0.14), 44, card, ui::IconBadge::Shape::RoundedSquare));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* label = new ui::ElidedLabel(text, card);
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent; border: none;")
-                                 .arg(cssColor(adaptiveMutedText(this))));
-        auto* value = new ui::ElidedLabel(QString(), card);
-        value->setObjectName(QStringLiteral("summaryValue"));
-        value->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; background: transparent; border: none;"));
-        texts->addWidget(label);
-        texts->addWidget(value);
-        l->addLayout(texts, 1);
-        summaryCards_ << card;
+        QLabel* value = nullptr;
+        summaryCards_ << ui::analytics::summaryCard(text, icon, colour, summary, &value);
         summaryValues_ << value;
     }
     column->addWidget(summary);
 
     // The chart.
-    QFrame* chartCard = cardFrame(page);
+    QFrame* chartCard = ui::analytics::card(page);
     auto* chartLayout = new QVBoxLayout(chartCard);
-    chartLayout->addWidget(heading(tr3(QStringLiteral("Meilleurs produits par revenu"), QStringLiteral("Top Products by Revenue"),
+    chartLayout->addWidget(ui::analytics::heading(tr3(QStringLiteral("Meilleurs produits par revenu"), QStringLiteral("Top Products by Revenue"),
                                        QStringLiteral("أفضل المنتجات حسب الإيرادات")),
                                    chartCard));
     chartView_ = new QChartView(chartCard);
@@ -250,19 +210,19 @@ void ProductAnalyticsDetailScreen::build()
     column->addWidget(chartCard);
 
     // The recommended actions; the same words in every language.
-    QFrame* actionsCard = cardFrame(page);
+    QFrame* actionsCard = ui::analytics::card(page);
     auto* actionsColumn = new QVBoxLayout(actionsCard);
-    actionsColumn->addWidget(heading(QStringLiteral("Recommended actions"), actionsCard));
+    actionsColumn->addWidget(ui::analytics::heading(QStringLiteral("Recommended actions"), actionsCard));
     actionsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight);
     actionsLayout_->setSpacing(12);
     actionsColumn->addLayout(actionsLayout_);
     column->addWidget(actionsCard);
 
     // All rows.
-    QFrame* tableCard = cardFrame(page);
+    QFrame* tableCard = ui::analytics::card(page);
     auto* tableColumn = new QVBoxLayout(tableCard);
     auto* tableHead = new QHBoxLayout;
-    tableHead->addWidget(heading(tr3(QStringLiteral("Tous les produits"), QStringLiteral("All Products"),
+    tableHead->addWidget(ui::analytics::heading(tr3(QStringLiteral("Tous les produits"), QStringLiteral("All Products"),
                                      QStringLiteral("جميع المنتجات")),
                                  tableCard),
                          1);
@@ -279,27 +239,12 @@ void ProductAnalyticsDetailScreen::build()
     table_ = new QTableView(tableStack_);
     table_->setObjectName(QStringLiteral("performanceTable"));
     table_->setModel(model_);
-    table_->setWordWrap(true);
-    table_->setTextElideMode(Qt::ElideRight);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setShowGrid(false);
-    table_->setFrameShape(QFrame::NoFrame);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(2 * fontMetrics().height() + 14);
+    ui::analytics::setUpRankingTable(table_, 120);
     table_->setItemDelegateForColumn(ProductPerformanceModel::marginColumn, new MarginPillDelegate(table_));
     QHeaderView* header = table_->horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
-    header->setMinimumSectionSize(120);
     header->resizeSection(ProductPerformanceModel::nameColumn, 200);
     for (int c = ProductPerformanceModel::revenueColumn; c < ProductPerformanceModel::columnCount_; ++c)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; padding: 6px; border: none; font-weight: 600; }")
-                              .arg(cssColor(withOpacity(theme.primary, 0.08))));
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         switch (section) {
         case ProductPerformanceModel::nameColumn: changeSortBy(SortKey::name); break;
@@ -407,83 +352,17 @@ QStringList ProductAnalyticsDetailScreen::summaryValues() const
 
 void ProductAnalyticsDetailScreen::rebuildChart()
 {
-    const ThemeData& theme = AppTheme::current();
     barLabels_.clear();
     barValues_.clear();
-    const qsizetype bars = std::min<qsizetype>(kChartBars, rows_.size());
-    double highest = 0;
-    QStringList categories;
-    for (qsizetype n = 0; n < bars; ++n) {
+    QStringList names;
+    for (qsizetype n = 0; n < std::min<qsizetype>(kChartBars, rows_.size()); ++n) {
         const QVariantMap& row = rows_.at(n);
-        const QString label = pp::barLabel(pp::nameOf(row));
-        barLabels_ << label;
+        names << pp::nameOf(row);
+        barLabels_ << pp::barLabel(names.last());
         barValues_ << pp::revenueOf(row);
-        highest = std::max(highest, pp::revenueOf(row));
-        // The axis needs distinct categories; equal names differ by an
-        // invisible mark.
-        QString category = label;
-        while (categories.contains(category)) category += QChar(0x200B);
-        categories << category;
     }
-    scaleTop_ = bars == 0 ? 100.0 : (highest > 0 ? 1.2 * highest : 100.0);
-
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setLocalizeNumbers(false);
-    auto* set = new QBarSet(QString());
-    set->setColor(theme.primary);
-    set->setBorderColor(theme.primary);
-    for (double v : barValues_) *set << v;
-    auto* series = new QBarSeries;
-    series->append(set);
-    chart->addSeries(series);
-
-    auto* x = new QBarCategoryAxis;
-    x->append(categories.isEmpty() ? QStringList{QString()} : categories);
-    x->setLabelsAngle(-90);
-    x->setGridLineVisible(false);
-    x->setLineVisible(false);
-    x->setLabelsColor(theme.onSurface);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-
-    // Amounts in the currency format: a category axis with a label on each
-    // of five steps.
-    auto* y = new QCategoryAxis;
-    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (int step = 0; step <= 4; ++step) {
-        const double value = scaleTop_ * step / 4.0;
-        y->append(money(value) + QString(step, QChar(0x200B)), value);
-    }
-    y->setRange(0, scaleTop_);
-    y->setLineVisible(false);
-    y->setGridLinePen(QPen(theme.divider, 1));
-    y->setLabelsColor(theme.onSurface);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
-
-    // About 20 pixels per bar, whatever the width of the plot.
-    auto fitBars = [chart, series, count = std::max<qsizetype>(1, bars)] {
-        const double slot = chart->plotArea().width() / double(count);
-        series->setBarWidth(slot > 0 ? std::clamp(20.0 / slot, 0.05, 1.0) : 0.5);
-    };
-    connect(chart, &QChart::plotAreaChanged, series, fitBars);
-    connect(set, &QBarSet::hovered, this, [this](bool on, int index) {
-        if (!on || index < 0 || index >= barValues_.size()) {
-            QToolTip::hideText();
-            return;
-        }
-        QToolTip::showText(QCursor::pos(), pp::nameOf(rows_.at(index)) + QLatin1Char('\n') + money(barValues_.at(index)),
-                           chartView_);
-    });
-
-    QChart* old = chartView_->chart();
-    chartView_->setChart(chart);
-    chart_ = chart;
-    fitBars();
-    if (old && old != chart) delete old;
+    scaleTop_ = ui::analytics::showRankingBars(chartView_, barLabels_, barValues_, names,
+                                               [this](double v) { return money(v); });
 }
 
 QStringList ProductAnalyticsDetailScreen::barLabels() const
@@ -508,36 +387,8 @@ void ProductAnalyticsDetailScreen::rebuildActions()
     actionWidgets_.clear();
     while (QLayoutItem* item = actionsLayout_->takeAt(0)) delete item;
     for (const pp::ActionCard& data : cards_) {
-        const QColor colour = colourOf(data.kind);
-        QFrame* card = cardFrame(nullptr, colour);
-        card->setObjectName(QStringLiteral("analyticsCard"));
+        QFrame* card = ui::analytics::actionCard(data.title, data.message, data.items, colourOf(data.kind), iconOf(data.kind));
         card->setFixedHeight(100);
-        auto* l = new QVBoxLayout(card);
-        l->setContentsMargins(12, 8, 12, 8);
-        l->setSpacing(2);
-        auto* top = new QHBoxLayout;
-        auto* icon = new QLabel(card);
-        icon->setPixmap(ui::pixmap(iconOf(data.kind), colour, 18));
-        icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-        top->addWidget(icon);
-        auto* title = new ui::ElidedLabel(data.title, card);
-        title->setStyleSheet(QStringLiteral("font-weight: 600; color: %1; background: transparent; border: none;")
-                                 .arg(cssColor(colour.darker(130))));
-        top->addWidget(title, 1);
-        l->addLayout(top);
-        auto* message = new QLabel(data.message, card);
-        message->setObjectName(QStringLiteral("actionMessage"));
-        message->setWordWrap(true);
-        message->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        message->setMaximumHeight(3 * message->fontMetrics().lineSpacing());
-        message->setStyleSheet(QStringLiteral("font-size: 12px; background: transparent; border: none;"));
-        l->addWidget(message, 1);
-        if (!data.items.isEmpty()) {
-            auto* items = new ui::ElidedLabel(data.items.join(QStringLiteral("  |  ")), card);
-            items->setObjectName(QStringLiteral("actionItems"));
-            items->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; background: transparent; border: none;"));
-            l->addWidget(items);
-        }
         actionsLayout_->addWidget(card, 1);
         actionWidgets_ << card;
     }

@@ -9,7 +9,6 @@
 
 class ProductPerformanceModel;
 class QBoxLayout;
-class QChart;
 class QChartView;
 class QComboBox;
 class QGridLayout;
@@ -87,7 +86,6 @@ private:
     QGridLayout* summaryGrid_ = nullptr;
     QList<QWidget*> summaryCards_;
     QList<QLabel*> summaryValues_;
-    QChart* chart_ = nullptr;
     QChartView* chartView_ = nullptr;
     QBoxLayout* actionsLayout_ = nullptr;
     QList<QWidget*> actionWidgets_;
