@@ -99,17 +99,8 @@ ReadyDatabasesSettings::ReadyDatabasesSettings(QWidget* parent) : QWidget(parent
 {
     setObjectName(QStringLiteral("readyDatabasesSettings"));
     state_ = new ReadyDatabasesState(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(18);
+    QVBoxLayout* layout = backupScrollingPage(this, 18);
+    QWidget* page = layout->parentWidget();
 
     const QColor primary = palette().color(QPalette::Highlight);
     layout->addLayout(backupPageHeader(

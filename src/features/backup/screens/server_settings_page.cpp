@@ -55,17 +55,8 @@ ServerSettingsPage::ServerSettingsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("serverSettingsPage"));
     state_ = new ServerSettingsState(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
+    QVBoxLayout* layout = backupScrollingPage(this, 16);
+    QWidget* content = layout->parentWidget();
     const QColor primary = palette().color(QPalette::Highlight);
     layout->addLayout(backupPageHeader(
         content,

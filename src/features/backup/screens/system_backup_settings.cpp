@@ -238,17 +238,8 @@ SystemBackupSettings::SystemBackupSettings(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("systemBackupSettings"));
     state_ = new BackupPageState(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(18);
+    QVBoxLayout* layout = backupScrollingPage(this, 18);
+    QWidget* content = layout->parentWidget();
 
     layout->addLayout(backupPageHeader(
         content,

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 BackupCard::BackupCard(const QString& objectName, const QString& title, const QString& subtitle, QWidget* parent)
@@ -36,6 +37,22 @@ void BackupCard::setLeading(QWidget* widget)
 {
     widget->setParent(this);
     header_->insertWidget(0, widget, 0, Qt::AlignTop);
+}
+
+QVBoxLayout* backupScrollingPage(QWidget* host, int spacing)
+{
+    auto* outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(host);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 QHBoxLayout* backupPageHeader(QWidget* page, QWidget* badge, const QString& title, const QString& subtitle,

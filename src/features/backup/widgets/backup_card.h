@@ -28,6 +28,11 @@ private:
     QLabel* title_ = nullptr;
 };
 
+// The column of a backup or server page: a frameless scroll area filling
+// `host`, holding a page with 24-pixel margins and `spacing` between its
+// parts. Returns the page's layout.
+QVBoxLayout* backupScrollingPage(QWidget* host, int spacing);
+
 // The heading of a backup or server page: its icon tile, then its title and
 // a muted line under it. Widgets added to the returned row go after them.
 QHBoxLayout* backupPageHeader(QWidget* page, QWidget* badge, const QString& title, const QString& subtitle,
