@@ -240,15 +240,7 @@ void ClientDetailsScreen::rebuild()
     auto* mail = partyui::actionButton(t3("Envoyer un Email", "Send Email", "إرسال بريد إلكتروني"), "#6A1B9A", actions);
     connect(mail, &QPushButton::clicked, this, [this] {
         const std::optional<Client>& c = state_.client();
-        if (!c || !c->email || c->email->trimmed().isEmpty()) {
-            ui::MessageBar::show(this, QStringLiteral("No email address available"), ui::MessageBar::Kind::Info, 4000);
-            return;
-        }
-        ui::MessageBar::show(this, QStringLiteral("Opening email to ") + *c->email);
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(c->email->trimmed());
-        QDesktopServices::openUrl(url);
+        partyui::writeEmail(this, c ? c->email : std::nullopt);
     });
     row->addWidget(mail);
     row->addStretch(1);

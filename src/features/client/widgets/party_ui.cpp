@@ -6,6 +6,10 @@
 #include "features/auth/providers/user_provider.h"
 #include "ui/theme/app_theme.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/message_bar.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <QFormLayout>
 #include <QFrame>
@@ -146,6 +150,20 @@ QPushButton* actionButton(const QString& text, const QString& color, QWidget* pa
                                          "padding: 4px 12px; background: transparent; }")
                               .arg(color));
     return button;
+}
+
+void writeEmail(QWidget* host, const std::optional<QString>& email)
+{
+    const QString address = email ? email->trimmed() : QString();
+    if (address.isEmpty()) {
+        ui::MessageBar::show(host, QStringLiteral("No email address available"), ui::MessageBar::Kind::Info, 4000);
+        return;
+    }
+    ui::MessageBar::show(host, QStringLiteral("Opening email to ") + *email);
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address);
+    QDesktopServices::openUrl(url);
 }
 
 QWidget* infoRows(const QList<std::pair<QString, QString>>& rows, QWidget* parent, bool selectable)

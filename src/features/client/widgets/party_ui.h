@@ -45,6 +45,8 @@ QWidget* card(const QString& title, QWidget* content, QWidget* parent);
 QWidget* statCard(const QString& label, const QString& value, const QString& color, QWidget* parent,
                   QLabel** valueLabel = nullptr);
 QPushButton* actionButton(const QString& text, const QString& color, QWidget* parent);
+// Opens the mail program on the party's address, or says there is none.
+void writeEmail(QWidget* host, const std::optional<QString>& email);
 // Bold labels beside their values; every value starts beside its label.
 QWidget* infoRows(const QList<std::pair<QString, QString>>& rows, QWidget* parent = nullptr, bool selectable = false);
 // The coloured band of a details page: one large value over its caption per

@@ -9,7 +9,6 @@
 #include "ui/widgets/message_bar.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -30,7 +29,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -407,17 +405,8 @@ void FournisseurDetailsScreen::apply(const Snapshot& s)
         row->addWidget(adjust);
     }
     auto* mail = partyui::actionButton(t3("Envoyer un Email", "Send Email", "إرسال بريد إلكتروني"), "#6A1B9A", actions);
-    connect(mail, &QPushButton::clicked, this, [this] {
-        if (!fournisseur_ || !fournisseur_->email || fournisseur_->email->trimmed().isEmpty()) {
-            ui::MessageBar::show(this, QStringLiteral("No email address available"), ui::MessageBar::Kind::Info, 4000);
-            return;
-        }
-        ui::MessageBar::show(this, QStringLiteral("Opening email to ") + *fournisseur_->email);
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(fournisseur_->email->trimmed());
-        QDesktopServices::openUrl(url);
-    });
+    connect(mail, &QPushButton::clicked, this,
+            [this] { partyui::writeEmail(this, fournisseur_ ? fournisseur_->email : std::nullopt); });
     row->addWidget(mail);
     row->addStretch(1);
     overviewColumn_->addWidget(partyui::card(t3("Actions Rapides", "Quick Actions", "إجراءات سريعة"), actions, overview_));
