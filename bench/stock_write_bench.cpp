@@ -53,10 +53,11 @@ int main(int argc, char** argv)
     const qint64 annexe = bare->execute(QStringLiteral("SELECT MAX(id) FROM depots")).scalar().toLongLong();
 
     // The bare statements run on a connection of their own, opened like
-    // the controllers' and not the one that loaded the catalogue: a session
-    // that has just written every page runs single-row writes markedly
-    // faster than any other (the same statement measured 1.05 there against
-    // 1.6-2.1 on a fresh session), which made the controllers look slow.
+    // the controllers' and not the one that loaded the catalogue. A server
+    // process pays a page fault the first time it touches each page of the
+    // shared buffers; the loading session has touched them all, so its
+    // single-row writes ran 1.6-2.1 times faster than the very same
+    // statement on any other session, and the controllers looked slow.
     auto hand = scratch.open();
     ProductController controller;
     StockTransferController transfers;
