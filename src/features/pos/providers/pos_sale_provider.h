@@ -2,6 +2,7 @@
 
 #include "core/models/cash_transaction.h"
 #include "core/models/transaction.h"
+#include "core/services/phone_models_service.h"
 #include "features/pos/models/pos_cart_line.h"
 
 #include <QAbstractTableModel>
@@ -170,6 +171,13 @@ public:
     // as an add would; an equal line of the cart takes its quantity.
     bool changeLineUnit(int w, int line, int level, qint64 variantId);
     void changeItemDepot(int w, int line, qint64 depotId);
+    // A service line's device information (JSON object text) and notes;
+    // false for a product line.
+    bool setLineDeviceInfo(int w, int line, const QString& deviceInfo);
+    bool setLineNotes(int w, int line, const QString& notes);
+    // The phone brands and models for a service line's device, read on a
+    // worker; empty where the catalogue was never imported.
+    QFuture<PhoneCatalogue> loadPhoneCatalogue() const;
     void removeFromCart(int w, int line);
     void selectLine(int w, int line);
 

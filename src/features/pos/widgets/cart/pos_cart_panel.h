@@ -66,6 +66,14 @@ public:
     // What a press on a line's control does.
     void perform(int row, PosCartAction action, const QRect& globalRect = {});
 
+signals:
+    // A service line's device information (JSON object text) or notes were
+    // saved in its edit dialog; the line in the sale already holds them.
+    void deviceInfoChanged(int row, const QString& deviceInfo);
+    void notesChanged(int row, const QString& notes);
+    // The service edit dialog is about to open (the phone catalogue read).
+    void serviceEditorOpening();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -77,6 +85,8 @@ private:
     void editQuantity(int row);
     void editPrice(int row);
     void editTotal(int row);
+    void editServicePrice(int row);
+    void editService(int row);
     void chooseDepot(int row, const QRect& globalRect);
     const PosCartLine* lineAt(int row) const;
 
