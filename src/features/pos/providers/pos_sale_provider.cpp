@@ -484,6 +484,16 @@ bool PosSaleProvider::addToCart(int w, const Product& product, int level, qint64
     return true;
 }
 
+bool PosSaleProvider::addServiceLine(int w, const PosCartLine& line)
+{
+    if (w < 0 || w >= windows_.size() || !line.isService()) return false;
+    PosSaleWindow& window = windows_[w];
+    window.cart.prepend(line);
+    window.selectedIndex = 0;
+    touch(w);
+    return true;
+}
+
 void PosSaleProvider::addWeighedProduct(int w, const Product& product, int level, qint64 variantId, double weight,
                                         double price)
 {

@@ -151,6 +151,9 @@ public:
 
     // Cart. An add that cannot be served says why and changes nothing.
     bool addToCart(int w, const Product& product, int level = 0, qint64 variantId = 0);
+    // Puts a service line (made by the owner that sells services) on top of
+    // the cart; a product line is refused.
+    bool addServiceLine(int w, const PosCartLine& line);
     void addWeighedProduct(int w, const Product& product, int level, qint64 variantId, double weight, double price);
     QFuture<void> handleBarcode(int w, const QString& code);
     // A return line's quantity is not checked against the stock.

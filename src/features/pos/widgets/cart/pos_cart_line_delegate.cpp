@@ -126,6 +126,13 @@ ServiceListGeometry serviceGeometry(const PosCartLine& line, int width, const QF
 
 }  // namespace
 
+poscart::ServiceAmounts poscart::serviceAmounts(const PosCartLine& line, const QString& currency)
+{
+    return {formatMoney(line.unitPrice, currency),
+            line.discount > 0 ? formatMoney(line.unitPrice * line.quantity, currency) : QString(),
+            formatMoney(line.total, currency), QString::number(line.serviceDuration()) + QStringLiteral(" min")};
+}
+
 int poscart::serviceListCardHeight(const PosCartLine& line, int width, const QFont& font)
 {
     return serviceGeometry(line, width, font).height;
@@ -891,7 +898,7 @@ void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewIt
         };
         pill(formatWords(line.service->serviceType()), tone, std::nullopt, false);
         if (line.service->isPackage()) pill(tr3("Forfait", "Package", "باقة"), tone, std::nullopt, false);
-        pill(QString::number(line.serviceDuration()) + QStringLiteral(" min"), tone, ui::Icon::hourglass, true);
+        pill(serviceAmounts(line, currency_).duration, tone, ui::Icon::hourglass, true);
         if (line.discount > 0)
             pill(QStringLiteral("-") + formatMoney(line.discount, currency_), ink.error, std::nullopt, true);
     }
@@ -954,18 +961,17 @@ void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewIt
         strike.setStrikeOut(true);
         const QRect inner = total.adjusted(6, 3, -6, -3);
         const int hs = sm.height(), hb = QFontMetrics(bold).height();
-        const bool discounted = line.discount > 0;
+        const ServiceAmounts amounts = serviceAmounts(line, currency_);
+        const bool discounted = !amounts.struckTotal.isEmpty();
         const int block = hs + hb + (discounted ? hs : 0);
         int top = inner.top() + std::max(0, (inner.height() - block) / 2);
         text(p, QRect(inner.left(), top, inner.width(), hs), kStart, tr3("Total", "Total", "الإجمالي"), small, ink.muted);
         top += hs;
         if (discounted) {
-            text(p, QRect(inner.left(), top, inner.width(), hs), kStart,
-                 formatMoney(line.unitPrice * line.quantity, currency_), strike, ink.muted, 1, true);
+            text(p, QRect(inner.left(), top, inner.width(), hs), kStart, amounts.struckTotal, strike, ink.muted, 1, true);
             top += hs;
         }
-        text(p, QRect(inner.left(), top, inner.width(), hb), kStart, formatMoney(line.total, currency_), bold, tone, 1,
-             true);
+        text(p, QRect(inner.left(), top, inner.width(), hb), kStart, amounts.total, bold, tone, 1, true);
     }
     for (const auto& [action, icon, color] : {std::tuple{PosCartAction::Edit, ui::Icon::pencil, tone},
                                               std::tuple{PosCartAction::Remove, ui::Icon::trash, ink.error}}) {

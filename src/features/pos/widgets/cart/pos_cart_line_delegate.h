@@ -65,6 +65,14 @@ QString formatWords(const QString& key);
 QString deviceFieldLabel(const QString& key);
 // The fields a service card shows: those whose value is not blank.
 QList<PosCartLine::DeviceField> shownDeviceFields(const PosCartLine& line);
+// The amounts a service card shows: the unit price, the line's own total,
+// and unit price x quantity struck through above it when a discount
+// applies (empty otherwise); the duration as "45 min".
+struct ServiceAmounts
+{
+    QString unitPrice, struckTotal, total, duration;
+};
+ServiceAmounts serviceAmounts(const PosCartLine& line, const QString& currency);
 // Height of a service line's list card, which grows with its device
 // information and notes.
 int serviceListCardHeight(const PosCartLine& line, int width, const QFont& font);
