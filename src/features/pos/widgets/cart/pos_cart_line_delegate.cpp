@@ -87,8 +87,23 @@ namespace {
 
 // Geometry of a service line's list card, shared by painting and presses:
 // the upper part grows with the device rows and the notes.
+// The device rows share one label column, as wide as the widest label
+// (at most half the box).
+int deviceLabelWidth(const QList<PosCartLine::DeviceField>& fields, const QFont& font, int inner)
+{
+    QFont bold = font;
+    bold.setPointSizeF(std::max(6.5, font.pointSizeF() - 1.5));
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics m(bold);
+    int widest = 0;
+    for (const auto& field : fields)
+        widest = std::max(widest, m.horizontalAdvance(poscart::deviceFieldLabel(field.first) + QStringLiteral(":")) + 8);
+    return std::min(inner / 2, widest);
+}
+
 struct ServiceListGeometry
 {
+    int labelWidth = 0;
     QList<int> rowHeights;  // one per shown device field
     int deviceTop = 0, deviceHeight = 0;
     int notesTop = 0;
@@ -104,9 +119,10 @@ ServiceListGeometry serviceGeometry(const PosCartLine& line, int width, const QF
     const QFontMetrics m(small);
     const int inner = std::max(80, width - 20 - 16);
     int y = 58;
-    for (const auto& [key, value] : poscart::shownDeviceFields(line)) {
-        const QString label = poscart::deviceFieldLabel(key) + QStringLiteral(": ");
-        const int labelWidth = std::min(inner / 2, m.horizontalAdvance(label));
+    const QList<PosCartLine::DeviceField> fields = poscart::shownDeviceFields(line);
+    g.labelWidth = deviceLabelWidth(fields, font, inner);
+    for (const auto& [key, value] : fields) {
+        const int labelWidth = g.labelWidth;
         const int lines = m.horizontalAdvance(value.simplified()) > inner - labelWidth ? 2 : 1;
         g.rowHeights << lines * m.height() + 2;
     }
@@ -866,6 +882,8 @@ void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewIt
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
+    // Leading alignment follows the line's direction, whatever the text.
+    p->setLayoutDirection(dir);
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
     const QRect card = option.rect.adjusted(2, 0, -2, -kListSpacing);
@@ -914,8 +932,8 @@ void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewIt
         const int inner = deviceBox.width() - 16;
         const QList<PosCartLine::DeviceField> fields = shownDeviceFields(line);
         for (int k = 0; k < fields.size(); ++k) {
-            const QString label = deviceFieldLabel(fields.at(k).first) + QStringLiteral(": ");
-            const int labelWidth = std::min(inner / 2, QFontMetrics(smallBold).horizontalAdvance(label));
+            const QString label = deviceFieldLabel(fields.at(k).first) + QStringLiteral(":");
+            const int labelWidth = g.labelWidth;
             text(p, at(QRect(deviceBox.left() + 8, y, labelWidth, sm.height())), kStart | Qt::AlignTop, label,
                  smallBold, ink.muted);
             const int rows = g.rowHeights.at(k) > sm.height() + 2 ? 2 : 1;
@@ -988,6 +1006,8 @@ void PosCartLineDelegate::paintServiceTable(QPainter* p, const QStyleOptionViewI
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
+    // Leading alignment follows the line's direction, whatever the text.
+    p->setLayoutDirection(dir);
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
     const bool hover = option.state & QStyle::State_MouseOver;
@@ -1043,6 +1063,8 @@ void PosCartLineDelegate::paintServiceGrid(QPainter* p, const QStyleOptionViewIt
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
+    // Leading alignment follows the line's direction, whatever the text.
+    p->setLayoutDirection(dir);
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
     const QRect tile = option.rect;

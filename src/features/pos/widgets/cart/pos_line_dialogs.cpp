@@ -644,8 +644,11 @@ PosServiceEditDialog::PosServiceEditDialog(const PosCartLine& line, const PhoneC
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     const auto label = [&](const QString& text, bool heading = false) {
         auto* l = new QLabel(text, content);
+        // The fixed English labels stand on the reading side too.
+        l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
         l->setStyleSheet(heading ? QStringLiteral("font-weight: 700; font-size: 14px; margin-top: 6px;")
                                  : QStringLiteral("font-weight: 600;"));
         layout->addWidget(l);
