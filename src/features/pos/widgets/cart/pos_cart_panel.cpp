@@ -13,6 +13,7 @@
 
 #include <QActionGroup>
 #include <QDebug>
+#include <QScopeGuard>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -499,19 +500,20 @@ void PosCartPanel::editServicePrice(int row)
 void PosCartPanel::editService(int row)
 {
     const PosCartLine* line = lineAt(row);
-    if (!line || !line->isService() || !sale_) return;
+    if (!line || !line->isService() || !sale_ || editingService_) return;
     const quint64 key = sale_->window(model_->window()).key;
     const qint64 serviceId = line->service->id;
+    editingService_ = true;
     // The dialog opens once the catalogue is read, never on a half-read one.
     quill::whenDone(
         sale_->loadPhoneCatalogue(), this,
         [this, key, row, serviceId](const PhoneCatalogue& catalogue) {
+            const auto done = qScopeGuard([this] { editingService_ = false; });
             if (!sale_) return;
             const int w = sale_->windowIndexOfKey(key);
             if (w < 0 || row >= sale_->window(w).cart.size()) return;
             const PosCartLine current = sale_->window(w).cart.at(row);
             if (!current.isService() || current.service->id != serviceId) return;
-            emit serviceEditorOpening();
             PosServiceEditDialog dialog(current, catalogue, sale_->storeSettings().currency, this);
             if (dialog.exec() != QDialog::Accepted || !sale_) return;
             const int now = sale_->windowIndexOfKey(key);
@@ -523,7 +525,10 @@ void PosCartPanel::editService(int row)
             emit deviceInfoChanged(row, info);
             emit notesChanged(row, notes);
         },
-        [](const QString& error) { qWarning().noquote() << "Error loading phone data: " + error; });
+        [this](const QString& error) {
+            editingService_ = false;
+            qWarning().noquote() << "Error loading phone data: " + error;
+        });
 }
 
 void PosCartPanel::chooseDepot(int row, const QRect& globalRect)

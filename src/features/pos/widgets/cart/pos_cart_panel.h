@@ -71,8 +71,6 @@ signals:
     // saved in its edit dialog; the line in the sale already holds them.
     void deviceInfoChanged(int row, const QString& deviceInfo);
     void notesChanged(int row, const QString& notes);
-    // The service edit dialog is about to open (the phone catalogue read).
-    void serviceEditorOpening();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +93,7 @@ private:
     PosCartLineDelegate* delegate_ = nullptr;
     PosCartViewMode mode_ = PosCartViewMode::list;
     QList<Depot> depots_;
+    bool editingService_ = false;  // a service edit dialog is loading or open
     QString styledFor_;
     QLabel* title_ = nullptr;
     QLabel* badge_ = nullptr;

@@ -529,7 +529,8 @@ PosSuggestionField::PosSuggestionField(const QString& hint, QWidget* parent) : Q
     });
     connect(edit_, &QLineEdit::textEdited, this, [this] {
         refreshSuggestions();
-        completer_->complete();
+        if (model_->rowCount() > 0) completer_->complete();
+        else if (completer_->popup()) completer_->popup()->hide();
     });
     connect(clearAction_, &QAction::triggered, this, &PosSuggestionField::clear);
     edit_->installEventFilter(this);
@@ -581,8 +582,8 @@ void PosSuggestionField::refreshSuggestions()
     model_->clear();
     const QStringList shown = suggestions();
     for (const QString& option : shown) model_->appendRow(new QStandardItem(option));
-    if (shown.isEmpty()) {
-        auto* empty = new QStandardItem(noModelsText());
+    if (shown.isEmpty() && !emptyText_.isEmpty()) {
+        auto* empty = new QStandardItem(emptyText_);
         empty->setFlags(Qt::ItemIsEnabled);
         empty->setForeground(adaptiveMutedText(this));
         model_->appendRow(empty);
@@ -601,7 +602,7 @@ bool PosSuggestionField::eventFilter(QObject* watched, QEvent* event)
     if (watched == edit_ && isEnabled()) {
         if (event->type() == QEvent::MouseButtonPress || (event->type() == QEvent::FocusIn && edit_->text().isEmpty())) {
             refreshSuggestions();
-            if (!options_.isEmpty()) completer_->complete();
+            if (model_->rowCount() > 0) completer_->complete();
         } else if (event->type() == QEvent::FocusOut && !(completer_->popup() && completer_->popup()->isVisible())) {
             // Text typed and not picked does not count: show the choice again.
             if (edit_->text() != chosen_) edit_->setText(chosen_);
@@ -671,6 +672,7 @@ PosServiceEditDialog::PosServiceEditDialog(const PosCartLine& line, const PhoneC
     label(QStringLiteral("Model"));
     modelField_ = new PosSuggestionField(QStringLiteral("Search or select model..."), content);
     modelField_->setObjectName(QStringLiteral("model"));
+    modelField_->setEmptyText(noModelsText());
     modelField_->setOptions(brand_.isEmpty() ? QStringList() : catalogue_.modelsOf(brand_));
     modelField_->setChosen(model_);
     layout->addWidget(modelField_);

@@ -159,6 +159,8 @@ public:
     void setChosen(const QString& value);
     const QString& chosen() const { return chosen_; }
     void setHint(const QString& hint);
+    // What the list says when nothing matches; none by default.
+    void setEmptyText(const QString& text) { emptyText_ = text; }
     // What the list offers for the text typed now.
     QStringList suggestions() const { return filter(options_, text()); }
     QString text() const;
@@ -191,6 +193,7 @@ private:
     QStringList options_;
     QString chosen_;
     QString hint_;
+    QString emptyText_;
 };
 
 // A service line's price, the customer's device (brand and model from the
