@@ -87,6 +87,7 @@ TEST(PosServiceCard, TypesAndDeviceFieldsAreLabelledAndColoured)
     EXPECT_EQ(poscart::deviceFieldLabel("device_name"), "Nom de l'appareil");
     EXPECT_EQ(poscart::deviceFieldLabel("problem"), "Description du problème");
     EXPECT_EQ(poscart::deviceFieldLabel("serial__NUMBER"), "Serial Number");
+    EXPECT_EQ(poscart::deviceFieldLabel("info"), "Info");
     AppLocalizations::setActive("en");
 }
 
