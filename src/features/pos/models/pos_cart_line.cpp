@@ -1,6 +1,37 @@
 #include "features/pos/models/pos_cart_line.h"
 
+#include "core/helpers/value_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// The first of the keys the map has.
+QVariant firstOf(const QVariantMap& map, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const QString name = QString::fromLatin1(key);
+        if (map.contains(name)) return map.value(name);
+    }
+    return {};
+}
+
+const QStringList& serviceLineKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("type"),      QStringLiteral("service"),        QStringLiteral("quantity"),
+        QStringLiteral("unitPrice"), QStringLiteral("unit_price"),     QStringLiteral("total"),
+        QStringLiteral("total_price"), QStringLiteral("totalPrice"),   QStringLiteral("discount"),
+        QStringLiteral("notes"),     QStringLiteral("deviceInfo"),     QStringLiteral("durationMinutes")};
+    return keys;
+}
+
+}  // namespace
 
 PosClient PosClient::fromMap(const QVariantMap& row)
 {
@@ -57,9 +88,77 @@ double PosCartLine::discountedUnitPrice() const
     return std::max(0.0, price);
 }
 
+int PosCartLine::serviceDuration() const
+{
+    if (durationMinutes) return *durationMinutes;
+    return service ? service->estimatedDurationMinutes() : 0;
+}
+
+QList<PosCartLine::DeviceField> PosCartLine::parseDeviceInfo(const QString& text)
+{
+    if (text.isEmpty()) return {};
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QList<DeviceField> plain{{QStringLiteral("info"), text}};
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return plain;
+    const QJsonObject object = doc.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        if (!it.value().isString()) return plain;
+    QList<DeviceField> fields;
+    const QStringList first{QStringLiteral("brand"), QStringLiteral("model"), QStringLiteral("device_name"),
+                            QStringLiteral("problem")};
+    for (const QString& key : first)
+        if (object.contains(key)) fields.append({key, object.value(key).toString()});
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        if (!first.contains(it.key())) fields.append({it.key(), it.value().toString()});
+    return fields;
+}
+
+QString PosCartLine::encodeDeviceInfo(const QList<DeviceField>& fields)
+{
+    // Written by hand so that the fields keep their order.
+    const auto quoted = [](const QString& value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    QStringList parts;
+    for (const DeviceField& field : fields) parts << quoted(field.first) + QLatin1Char(':') + quoted(field.second);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+bool PosCartLine::isServiceMap(const QVariantMap& map)
+{
+    const QVariant type = map.value(QStringLiteral("type"));
+    if (type.isValid() && !type.isNull()) return type.toString() == QLatin1String("service");
+    return map.contains(QStringLiteral("service"));
+}
+
 PosCartLine PosCartLine::fromMap(const QVariantMap& map)
 {
     PosCartLine line;
+    if (isServiceMap(map)) {
+        const QVariant service = map.value(QStringLiteral("service"));
+        try {
+            if (service.canConvert<Service>()) line.service = service.value<Service>();
+            else line.service = Service::fromMap(service.toMap());
+        } catch (const std::invalid_argument&) {
+            line.service.reset();
+        }
+    }
+    if (line.service) {
+        line.quantity = quill::d(map.value(QStringLiteral("quantity")));
+        line.unitPrice = quill::d(firstOf(map, {"unitPrice", "unit_price"}));
+        line.total = quill::d(firstOf(map, {"total", "total_price", "totalPrice"}));
+        line.discount = quill::d(map.value(QStringLiteral("discount")));
+        line.notes = quill::s(map.value(QStringLiteral("notes")));
+        line.deviceInfo = quill::s(map.value(QStringLiteral("deviceInfo")));
+        const QVariant minutes = map.value(QStringLiteral("durationMinutes"));
+        if (minutes.isValid() && !minutes.isNull()) line.durationMinutes = int(quill::i(minutes));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            if (!serviceLineKeys().contains(it.key())) line.serviceExtras.insert(it.key(), it.value());
+        line.serviceExtras.remove(QStringLiteral("serviceId"));
+        return line;
+    }
     line.product = Product::fromMap(map.value(QStringLiteral("product")).toMap());
     line.quantity = map.value(QStringLiteral("quantity")).toDouble();
     line.unitPrice = map.value(QStringLiteral("unitPrice")).toDouble();
@@ -81,6 +180,20 @@ PosCartLine PosCartLine::fromMap(const QVariantMap& map)
 
 QVariantMap PosCartLine::toMap() const
 {
+    if (service) {
+        QVariantMap map = serviceExtras;
+        map.insert(QStringLiteral("type"), QStringLiteral("service"));
+        map.insert(QStringLiteral("service"), service->toMap());
+        map.insert(QStringLiteral("serviceId"), service->id);
+        map.insert(QStringLiteral("quantity"), quantity);
+        map.insert(QStringLiteral("unitPrice"), unitPrice);
+        map.insert(QStringLiteral("total"), total);
+        map.insert(QStringLiteral("discount"), discount);
+        map.insert(QStringLiteral("notes"), notes);
+        map.insert(QStringLiteral("deviceInfo"), deviceInfo);
+        map.insert(QStringLiteral("durationMinutes"), durationMinutes ? QVariant(*durationMinutes) : QVariant());
+        return map;
+    }
     QVariantMap map{{QStringLiteral("product"), product.toMap()},
                     {QStringLiteral("quantity"), quantity},
                     {QStringLiteral("unitPrice"), unitPrice},

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/models/client.h"
+#include "core/models/service.h"
 #include "features/product/models/product.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <utility>
 
 // The store's client as the till needs it: who pays and what he owes or
 // holds on the store card.
@@ -32,10 +35,22 @@ public:
 // One line of a sale window's cart. `quantity` counts units of the line's
 // packaging level (or the weight of a weighed product), `unitPrice` is the
 // price of one such unit before the line's own discount.
+//
+// A service line (made by the service point of sale) holds a `service`
+// instead of a product: it has no price rule and no stock; its total is
+// quantity x unit price - `discount`, and it carries the customer's device
+// information (a JSON object as text) and notes.
 class PosCartLine
 {
 public:
     Product product;
+    std::optional<Service> service;
+    QString deviceInfo;  // "" when none
+    QString notes;
+    double discount = 0;  // an amount off a service line's total
+    std::optional<int> durationMinutes;
+    // Keys of a service line the till does not use, kept as they came.
+    QVariantMap serviceExtras;
     double quantity = 1;
     double unitPrice = 0;
     double total = 0;  // quantity x the discounted unit price
@@ -51,17 +66,40 @@ public:
     std::optional<qint64> depotId;
     bool weighed = false;  // made by the weight-or-price dialog
 
+    bool isService() const { return service.has_value(); }
+    // One field of a service line's device information.
+    using DeviceField = std::pair<QString, QString>;
+    // The device information text as fields: none for an empty text; a
+    // JSON object of texts gives its fields ("brand", "model",
+    // "device_name", "problem" first, then the others by name); any other
+    // text is the one field "info" holding all of it, so nothing the
+    // cashier typed is lost.
+    static QList<DeviceField> parseDeviceInfo(const QString& text);
+    // The fields as compact JSON text, in their order; "{}" for none.
+    static QString encodeDeviceInfo(const QList<DeviceField>& fields);
+    // The line's minutes: its own, else the service's estimate.
+    int serviceDuration() const;
+
     // The unit price after the line discount: the percentage wins over the
     // amount; never below 0 here (a larger discount is refused when set).
     double discountedUnitPrice() const;
-    // What the line adds to the sale: quantity x discounted unit price.
-    double lineTotal() const { return quantity * discountedUnitPrice(); }
+    // What the line adds to the sale: quantity x discounted unit price; a
+    // service line's own total.
+    double lineTotal() const { return isService() ? total : quantity * discountedUnitPrice(); }
     // Brings `total` in line with quantity, price and discount.
-    void refreshTotal() { total = lineTotal(); }
+    void refreshTotal() { total = isService() ? quantity * unitPrice - discount : lineTotal(); }
 
+    // The line's kind: "type" ("product" or "service"), else a service line
+    // when the map has "service". A service line reads "unitPrice" or
+    // "unit_price", and "total", "total_price" or "totalPrice"; a service
+    // that cannot be read leaves the line a product line.
+    static bool isServiceMap(const QVariantMap& map);
     static PosCartLine fromMap(const QVariantMap& map);
     // The keys of the shared cart line ("product", "quantity", "unitPrice",
-    // "total", "level", ...); a weighed line carries only its nine keys.
+    // "total", "level", ...); a weighed line carries only its nine keys. A
+    // service line gives "type", "service", "serviceId", "quantity",
+    // "unitPrice", "total", "discount", "notes", "deviceInfo",
+    // "durationMinutes" and the service keys it came with.
     QVariantMap toMap() const;
     PosCartLine copyWith(std::optional<double> quantity, std::optional<double> unitPrice) const;
 

@@ -77,9 +77,16 @@ QString quantityText(double quantity)
     return quantity == std::floor(quantity) ? QString::number(qint64(quantity)) : QString::number(quantity, 'f', 2);
 }
 
+QString serviceLineText()
+{
+    return posText(QStringLiteral("Les prestations de service s'encaissent au point de vente des services."),
+                   QStringLiteral("Service lines are checked out at the service point of sale."),
+                   QStringLiteral("تُحصَّل الخدمات في نقطة بيع الخدمات."));
+}
+
 bool sameLine(const PosCartLine& line, qint64 productId, int level, qint64 variantId, std::optional<qint64> depot)
 {
-    return line.product.id == productId && line.level == level && line.variantId == variantId
+    return !line.isService() && line.product.id == productId && line.level == level && line.variantId == variantId
            && (line.depotId ? line.depotId : depot) == depot;
 }
 
@@ -106,6 +113,7 @@ QVariant PosCartModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case ProductColumn:
+        if (line.service) return line.service->name;
         return line.unitName.isEmpty() || (line.level == 0 && line.variantId == 0)
                    ? line.product.name
                    : line.product.name + QStringLiteral(" (") + line.unitName + QLatin1Char(')');
@@ -476,6 +484,16 @@ bool PosSaleProvider::addToCart(int w, const Product& product, int level, qint64
     return true;
 }
 
+bool PosSaleProvider::addServiceLine(int w, const PosCartLine& line)
+{
+    if (w < 0 || w >= windows_.size() || !line.isService()) return false;
+    PosSaleWindow& window = windows_[w];
+    window.cart.prepend(line);
+    window.selectedIndex = 0;
+    touch(w);
+    return true;
+}
+
 void PosSaleProvider::addWeighedProduct(int w, const Product& product, int level, qint64 variantId, double weight,
                                         double price)
 {
@@ -556,6 +574,7 @@ bool PosSaleProvider::editLine(LineKey key, const std::function<bool(PosCartLine
 
 bool PosSaleProvider::hasStockFor(const PosCartLine& line, int level, qint64 variantId, double quantity)
 {
+    if (line.isService()) return true;  // labour holds no stock
     double needed = quantity, available = line.product.stockQuantity;
     if (variantId < 1) {
         needed = line.product.stockPieces(level, quantity);
@@ -603,6 +622,11 @@ bool PosSaleProvider::updateTotalPrice(int w, int i, double totalPrice)
             notify(invalidPriceText(), MessageKind::Error);
             return false;
         }
+        if (line.isService()) {
+            // The service's discount stays an amount off the line.
+            line.unitPrice = (totalPrice + line.discount) / line.quantity;
+            return true;
+        }
         // The total typed is what the line charges: the line discount, already
         // in it, is dropped so that it is not taken twice.
         line.unitPrice = totalPrice / line.quantity;
@@ -640,6 +664,7 @@ void PosSaleProvider::copyPriceDetails(PosCartLine& line, const QVariantMap& val
 bool PosSaleProvider::updateCartItemPriceType(int w, int i, const QVariantMap& values)
 {
     return editLine({w, i}, [&](PosCartLine& line) {
+        if (line.isService()) return false;
         if (!acceptsLineDiscount(values, line.unitPrice)) return false;
         copyPriceDetails(line, values);
         return true;
@@ -649,6 +674,7 @@ bool PosSaleProvider::updateCartItemPriceType(int w, int i, const QVariantMap& v
 bool PosSaleProvider::setLinePrice(int w, int i, double price, const QVariantMap& values)
 {
     return editLine({w, i}, [&](PosCartLine& line) {
+        if (line.isService()) return false;  // no price types for a service
         if (!(price > 0)) {
             notify(invalidPriceText(), MessageKind::Error);
             return false;
@@ -676,6 +702,7 @@ bool PosSaleProvider::changeLineUnit(int w, int i, int level, qint64 variantId)
     if (i < 0 || i >= windows_.at(w).cart.size()) return false;
     PosSaleWindow& window = windows_[w];
     const PosCartLine current = window.cart.at(i);
+    if (current.isService()) return false;
     if (current.level == level && current.variantId == variantId) return true;
     const Product& product = current.product;
     if (variantId > 0) {
@@ -731,6 +758,29 @@ void PosSaleProvider::changeItemDepot(int w, int i, qint64 depotId)
         line.depotId = depotId;
         return true;
     });
+}
+
+bool PosSaleProvider::setLineDeviceInfo(int w, int i, const QString& deviceInfo)
+{
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (!line.isService()) return false;
+        line.deviceInfo = deviceInfo;
+        return true;
+    });
+}
+
+bool PosSaleProvider::setLineNotes(int w, int i, const QString& notes)
+{
+    return editLine({w, i}, [&](PosCartLine& line) {
+        if (!line.isService()) return false;
+        line.notes = notes;
+        return true;
+    });
+}
+
+QFuture<PhoneCatalogue> PosSaleProvider::loadPhoneCatalogue() const
+{
+    return quill::runOnWorker([] { return PhoneModelsService::getAllBrandsWithModelsOptimized(); });
 }
 
 void PosSaleProvider::removeFromCart(int w, int i)
@@ -982,6 +1032,10 @@ QString PosSaleProvider::buildQuillmarkCardCashDescription(const PosClient& clie
 std::optional<QString> PosSaleProvider::checkBeforeStore(int w, SaleKind kind) const
 {
     const PosSaleWindow& window = windows_.at(w);
+    // This till stores product lines only; a service line would be stored
+    // as a product that does not exist.
+    for (const PosCartLine& line : window.cart)
+        if (line.isService()) return serviceLineText();
     if (auto problem = discountProblem(w)) return problem;
     if (total(w) < -1e-9)
         return posText(QStringLiteral("Le total ne peut pas être négatif."), QStringLiteral("The total cannot be negative."),
@@ -1264,6 +1318,10 @@ QFuture<void> PosSaleProvider::confirmReturn()
     if (!currentUserId_) {
         notify(loginText(), MessageKind::Error);
         emit loginRequired();
+        return QtFuture::makeReadyFuture();
+    }
+    if (std::any_of(window.cart.cbegin(), window.cart.cend(), [](const PosCartLine& l) { return l.isService(); })) {
+        notify(serviceLineText(), MessageKind::Error);
         return QtFuture::makeReadyFuture();
     }
     if (const auto problem = discountProblem(w)) {

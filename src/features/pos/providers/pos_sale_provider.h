@@ -2,6 +2,7 @@
 
 #include "core/models/cash_transaction.h"
 #include "core/models/transaction.h"
+#include "core/services/phone_models_service.h"
 #include "features/pos/models/pos_cart_line.h"
 
 #include <QAbstractTableModel>
@@ -150,6 +151,9 @@ public:
 
     // Cart. An add that cannot be served says why and changes nothing.
     bool addToCart(int w, const Product& product, int level = 0, qint64 variantId = 0);
+    // Puts a service line (made by the owner that sells services) on top of
+    // the cart; a product line is refused.
+    bool addServiceLine(int w, const PosCartLine& line);
     void addWeighedProduct(int w, const Product& product, int level, qint64 variantId, double weight, double price);
     QFuture<void> handleBarcode(int w, const QString& code);
     // A return line's quantity is not checked against the stock.
@@ -170,6 +174,13 @@ public:
     // as an add would; an equal line of the cart takes its quantity.
     bool changeLineUnit(int w, int line, int level, qint64 variantId);
     void changeItemDepot(int w, int line, qint64 depotId);
+    // A service line's device information (JSON object text) and notes;
+    // false for a product line.
+    bool setLineDeviceInfo(int w, int line, const QString& deviceInfo);
+    bool setLineNotes(int w, int line, const QString& notes);
+    // The phone brands and models for a service line's device, read on a
+    // worker; empty where the catalogue was never imported.
+    QFuture<PhoneCatalogue> loadPhoneCatalogue() const;
     void removeFromCart(int w, int line);
     void selectLine(int w, int line);
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <cmath>
+#include <numeric>
 
 // ------------------------------------------------------------------ formats
 
@@ -46,6 +47,111 @@ QString poscart::discountText(const PosCartLine& line, const QString& currency)
     if (line.customDiscountPercentage > 0)
         return QStringLiteral("-") + QString::number(line.customDiscountPercentage, 'f', 0) + QLatin1Char('%');
     return QStringLiteral("-") + formatMoney(line.customDiscountAmount, currency);
+}
+
+poscart::ServiceStyle poscart::serviceStyle(const QString& serviceType)
+{
+    const QString type = serviceType.toLower();
+    if (type == QLatin1String("repair")) return {QColor(0xD9, 0x77, 0x06), ui::Icon::handyman};
+    if (type == QLatin1String("maintenance")) return {QColor(0x25, 0x63, 0xEB), ui::Icon::gear};
+    if (type == QLatin1String("installation")) return {QColor(0x05, 0x96, 0x69), ui::Icon::factory};
+    if (type == QLatin1String("consultation")) return {QColor(0x93, 0x33, 0xEA), ui::Icon::person};
+    return {QColor(0x64, 0x74, 0x8B), ui::Icon::palette};
+}
+
+QString poscart::formatWords(const QString& key)
+{
+    QStringList words;
+    for (const QString& part : key.split(QLatin1Char('_'), Qt::SkipEmptyParts))
+        words << part.left(1).toUpper() + part.mid(1).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+QString poscart::deviceFieldLabel(const QString& key)
+{
+    if (key == QLatin1String("device_name")) return tr3("Nom de l'appareil", "Device Name", "اسم الجهاز");
+    if (key == QLatin1String("problem"))
+        return tr3("Description du problème", "Problem description", "وصف المشكلة");
+    return formatWords(key);
+}
+
+QList<PosCartLine::DeviceField> poscart::shownDeviceFields(const PosCartLine& line)
+{
+    QList<PosCartLine::DeviceField> shown;
+    for (const PosCartLine::DeviceField& field : PosCartLine::parseDeviceInfo(line.deviceInfo))
+        if (!field.second.trimmed().isEmpty()) shown << field;
+    return shown;
+}
+
+namespace {
+
+// Geometry of a service line's list card, shared by painting and presses:
+// the upper part grows with the device rows and the notes.
+// The device rows share one label column, as wide as the widest label
+// (at most half the box).
+int deviceLabelWidth(const QList<PosCartLine::DeviceField>& fields, const QFont& font, int inner)
+{
+    QFont bold = font;
+    bold.setPointSizeF(std::max(6.5, font.pointSizeF() - 1.5));
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics m(bold);
+    int widest = 0;
+    for (const auto& field : fields)
+        widest = std::max(widest, m.horizontalAdvance(poscart::deviceFieldLabel(field.first) + QStringLiteral(":")) + 8);
+    return std::min(inner / 2, widest);
+}
+
+struct ServiceListGeometry
+{
+    int labelWidth = 0;
+    QList<int> rowHeights;  // one per shown device field
+    int deviceTop = 0, deviceHeight = 0;
+    int notesTop = 0;
+    int lowerTop = 0;
+    int height = 0;
+};
+
+ServiceListGeometry serviceGeometry(const PosCartLine& line, int width, const QFont& font)
+{
+    ServiceListGeometry g;
+    QFont small = font;
+    small.setPointSizeF(std::max(6.5, font.pointSizeF() - 1.5));
+    const QFontMetrics m(small);
+    const int inner = std::max(80, width - 20 - 16);
+    int y = 58;
+    const QList<PosCartLine::DeviceField> fields = poscart::shownDeviceFields(line);
+    g.labelWidth = deviceLabelWidth(fields, font, inner);
+    for (const auto& [key, value] : fields) {
+        const int labelWidth = g.labelWidth;
+        const int lines = m.horizontalAdvance(value.simplified()) > inner - labelWidth ? 2 : 1;
+        g.rowHeights << lines * m.height() + 2;
+    }
+    if (!g.rowHeights.isEmpty()) {
+        g.deviceTop = y;
+        g.deviceHeight = 8 + std::accumulate(g.rowHeights.cbegin(), g.rowHeights.cend(), 0);
+        y += g.deviceHeight + 6;
+    }
+    if (!line.notes.isEmpty()) {
+        g.notesTop = y;
+        y += m.height() + 6;
+    }
+    g.lowerTop = y;
+    g.height = y + 50 + 10;
+    return g;
+}
+
+}  // namespace
+
+poscart::ServiceAmounts poscart::serviceAmounts(const PosCartLine& line, const QString& currency)
+{
+    return {formatMoney(line.unitPrice, currency),
+            line.discount > 0 ? formatMoney(line.unitPrice * line.quantity, currency) : QString(),
+            formatMoney(line.total, currency), QString::number(line.serviceDuration()) + QStringLiteral(" min")};
+}
+
+int poscart::serviceListCardHeight(const PosCartLine& line, int width, const QFont& font)
+{
+    return serviceGeometry(line, width, font).height;
 }
 
 namespace {
@@ -253,7 +359,10 @@ QString actionTip(PosCartAction action, const PosCartLine& line)
 {
     switch (action) {
     case PosCartAction::Quantity: return tr3("Mettre à jour la quantité", "Update Quantity", "تحديث الكمية");
-    case PosCartAction::Price: return tr3("Mettre à jour le prix", "Update Price", "تحديث السعر");
+    case PosCartAction::Price:
+        if (line.isService()) return tr3("Prix unitaire", "Unit Price", "سعر الوحدة");
+        return tr3("Mettre à jour le prix", "Update Price", "تحديث السعر");
+    case PosCartAction::Edit: return tr3("Modifier", "Edit", "تعديل");
     case PosCartAction::Total: return tr3("Total", "Total", "الإجمالي");
     case PosCartAction::Minus:
     case PosCartAction::Plus: return tr3("Quantité", "Quantity", "الكمية");
@@ -291,6 +400,49 @@ QList<PosCartHit> PosCartLineDelegate::hits(CartItemLayout layout, const QRect& 
     const auto add = [&](PosCartAction action, const QRect& logical) {
         out << PosCartHit{action, QStyle::visualRect(direction, rect, logical)};
     };
+    if (line.isService()) {
+        if (layout == CartItemLayout::list) {
+            // No warehouse here: a service takes no stock.
+            const QRect card = rect.adjusted(2, 0, -2, -kListSpacing);
+            const int y = card.top() + serviceGeometry(line, card.width(), QApplication::font()).lowerTop;
+            const QRect remove(card.right() - 8 - 26, y + 12, 26, 26);
+            const QRect edit(remove.left() - 30, y + 12, 26, 26);
+            const QRect quantity(card.left() + 10, y, 56, 50);
+            const int spare = edit.left() - 6 - (quantity.right() + 7);
+            const int half = std::max(40, (spare - 6) / 2);
+            add(PosCartAction::Price, QRect(quantity.right() + 7, y, half, 50));
+            add(PosCartAction::Edit, edit);
+            add(PosCartAction::Remove, remove);
+            add(PosCartAction::Select, card);
+            return out;
+        }
+        if (layout == CartItemLayout::table) {
+            const QRect r = rect.adjusted(kGap, kGap, -kGap, -kGap);
+            const QRect actions(r.right() - kActionColumn + 1, r.top(), kActionColumn, r.height());
+            const QRect price(actions.left() - kPriceColumn, r.top(), kPriceColumn, r.height());
+            const QRect qty(price.left() - kGap - kQtyColumn, r.top(), kQtyColumn, r.height());
+            const QRect name(r.left() + kThumb + kGap, r.top(), qty.left() - kGap - (r.left() + kThumb + kGap),
+                             r.height());
+            add(PosCartAction::Quantity, QRect(qty.left(), qty.top(), qty.width(), 40));
+            add(PosCartAction::Price, QRect(price.left(), price.top(), price.width(), 40));
+            add(PosCartAction::Total, QRect(price.left(), price.top() + 42, price.width(), 20));
+            add(PosCartAction::Edit, QRect(actions.left() + 3, actions.top() + 2, 26, 24));
+            add(PosCartAction::Remove, QRect(actions.left() + 3, actions.top() + 30, 26, 24));
+            if (offersDepots) add(PosCartAction::Depot, QRect(name.left(), name.bottom() - 21, name.width(), 22));
+            add(PosCartAction::Select, rect);
+            return out;
+        }
+        const QRect r = rect.adjusted(8, 0, -8, 0);
+        const int chipWidth = (r.width() - 6) * 34 / 100;
+        add(PosCartAction::Quantity, QRect(r.left(), rect.top() + 156, chipWidth, 44));
+        add(PosCartAction::Price, QRect(r.left() + chipWidth + 6, rect.top() + 156, r.width() - chipWidth - 6, 44));
+        add(PosCartAction::Total, QRect(r.left(), rect.top() + 204, r.width(), 20));
+        add(PosCartAction::Edit, QRect(r.left(), rect.top() + 228, 26, 24));
+        add(PosCartAction::Remove, QRect(r.right() - 25, rect.top() + 228, 26, 24));
+        if (offersDepots) add(PosCartAction::Depot, QRect(r.left(), rect.top() + 258, r.width(), 24));
+        add(PosCartAction::Select, rect);
+        return out;
+    }
     if (layout == CartItemLayout::list) {
         const QRect r = rect.adjusted(2, 0, -2, -kListSpacing);
         int top = r.top();
@@ -362,11 +514,18 @@ PosCartLineDelegate::PosCartLineDelegate(CartItemLayout layout, QAbstractItemVie
 {
 }
 
-QSize PosCartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize PosCartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     using namespace poscart;
+    const auto* model = qobject_cast<const PosCartLineModel*>(index.model());
+    const bool service = model && index.row() >= 0 && index.row() < model->rowCount()
+                         && model->lineAt(index.row()).isService();
     switch (layout_) {
     case CartItemLayout::list:
+        if (service) {
+            const int width = std::max(200, view_ ? view_->viewport()->width() : option.rect.width());
+            return {width, serviceListCardHeight(model->lineAt(index.row()), width - 4, option.font) + kListSpacing};
+        }
         return {std::max(200, option.rect.width()),
                 (offersDepots() ? kListDepotRow : 0) + kListCardHeight + kListSpacing};
     case CartItemLayout::table: return {std::max(300, option.rect.width()), kTableRowHeight};
@@ -395,9 +554,16 @@ void PosCartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
     switch (layout_) {
-    case CartItemLayout::list: paintList(p, option, line, selected, parts); break;
-    case CartItemLayout::table: paintTable(p, option, line, selected, index.row(), parts); break;
-    case CartItemLayout::grid: paintGrid(p, option, line, selected, parts); break;
+    case CartItemLayout::list:
+        line.isService() ? paintServiceList(p, option, line, selected, parts) : paintList(p, option, line, selected, parts);
+        break;
+    case CartItemLayout::table:
+        line.isService() ? paintServiceTable(p, option, line, selected, index.row(), parts)
+                         : paintTable(p, option, line, selected, index.row(), parts);
+        break;
+    case CartItemLayout::grid:
+        line.isService() ? paintServiceGrid(p, option, line, selected, parts) : paintGrid(p, option, line, selected, parts);
+        break;
     }
     p->restore();
 }
@@ -676,6 +842,276 @@ void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& opt
         percentButton(p, ttc, line.priceType == QLatin1String("ttc") ? ink.primary : ink.muted,
                       line.priceType == QLatin1String("ttc"), base, hovered(option, view_, ttc));
     const QRect remove = hitRect(parts, PosCartAction::Remove);
+    tinyButton(p, remove, ui::Icon::trash, ink.error, hovered(option, view_, remove));
+    if (offersDepots()) paintDepotBox(p, hitRect(parts, PosCartAction::Depot), option, line);
+}
+
+// ------------------------------------------------------------------ service lines
+
+namespace {
+
+// The type's icon on a gradient of its colour.
+void serviceSquare(QPainter* p, const QRect& rect, const poscart::ServiceStyle& style, int iconSide)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0, style.color);
+    gradient.setColorAt(1, style.color.darker(135));
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect), 8, 8);
+    p->save();
+    p->setClipPath(clip);
+    p->fillRect(rect, gradient);
+    p->restore();
+    ui::paintIcon(*p, style.icon,
+                  QRectF(rect.center().x() - iconSide / 2.0, rect.center().y() - iconSide / 2.0, iconSide, iconSide),
+                  Qt::white);
+}
+
+// The type colour made readable on the card's background.
+QColor readable(const QColor& color, bool dark)
+{
+    return dark ? color.lighter(135) : color.darker(115);
+}
+
+}  // namespace
+
+void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line,
+                                           bool selected, const QList<PosCartHit>& parts) const
+{
+    using namespace poscart;
+    const Ink ink = inkFor(view_);
+    const QFont& base = option.font;
+    const Qt::LayoutDirection dir = option.direction;
+    // Leading alignment follows the line's direction, whatever the text.
+    p->setLayoutDirection(dir);
+    const ServiceStyle style = serviceStyle(line.service->serviceType());
+    const QColor tone = readable(style.color, ink.dark);
+    const QRect card = option.rect.adjusted(2, 0, -2, -kListSpacing);
+    const ServiceListGeometry g = serviceGeometry(line, card.width(), QApplication::font());
+    const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, option.rect, logical); };
+
+    box(p, card.translated(0, selected ? 3 : 1), withOpacity(Qt::black, ink.dark ? 0.35 : (selected ? 0.10 : 0.05)),
+        {}, 12);
+    box(p, card, ink.card, selected ? style.color : ink.border, 12, selected ? 2 : 1);
+    serviceSquare(p, at(QRect(card.left() + 10, card.top() + 10, 40, 40)), style, 22);
+    text(p, at(QRect(card.left() + 58, card.top() + 8, card.width() - 68, 22)), kStart, line.service->name,
+         sized(base, 0.5, QFont::DemiBold), ink.text);
+
+    // Chips: type, package, duration, discount.
+    {
+        const QFont small = sized(base, -1.5, QFont::Medium);
+        const QFontMetrics m(small);
+        int x = card.left() + 58;
+        const int limit = card.right() - 10;
+        const auto pill = [&](const QString& label, const QColor& color, std::optional<ui::Icon> icon, bool ltr) {
+            const int iconWidth = icon ? 14 : 0;
+            const int w = std::min(limit - x, m.horizontalAdvance(label) + 18 + iconWidth);
+            if (w < 24) return;
+            const QRect logical(x, card.top() + 32, w, 18);
+            box(p, at(logical), withOpacity(color, 0.13), {}, 9);
+            if (icon)
+                ui::paintIcon(*p, *icon, QRectF(at(QRect(logical.left() + 6, logical.top() + 3, 12, 12))), color);
+            text(p, at(logical.adjusted(7 + iconWidth, 0, -7, 0)), Qt::AlignCenter, label, small, color, 1, ltr);
+            x += w + 6;
+        };
+        pill(formatWords(line.service->serviceType()), tone, std::nullopt, false);
+        if (line.service->isPackage()) pill(tr3("Forfait", "Package", "باقة"), tone, std::nullopt, false);
+        pill(serviceAmounts(line, currency_).duration, tone, ui::Icon::hourglass, true);
+        if (line.discount > 0)
+            pill(QStringLiteral("-") + formatMoney(line.discount, currency_), ink.error, std::nullopt, true);
+    }
+
+    // Device information: one row per field that says something.
+    const QFont small = sized(base, -1.5);
+    const QFont smallBold = sized(base, -1.5, QFont::DemiBold);
+    const QFontMetrics sm(small);
+    if (!g.rowHeights.isEmpty()) {
+        const QRect deviceBox(card.left() + 10, card.top() + g.deviceTop, card.width() - 20, g.deviceHeight);
+        box(p, at(deviceBox), withOpacity(style.color, 0.05), withOpacity(style.color, 0.35), 8);
+        int y = deviceBox.top() + 4;
+        const int inner = deviceBox.width() - 16;
+        const QList<PosCartLine::DeviceField> fields = shownDeviceFields(line);
+        for (int k = 0; k < fields.size(); ++k) {
+            const QString label = deviceFieldLabel(fields.at(k).first) + QStringLiteral(":");
+            const int labelWidth = g.labelWidth;
+            text(p, at(QRect(deviceBox.left() + 8, y, labelWidth, sm.height())), kStart | Qt::AlignTop, label,
+                 smallBold, ink.muted);
+            const int rows = g.rowHeights.at(k) > sm.height() + 2 ? 2 : 1;
+            text(p, at(QRect(deviceBox.left() + 8 + labelWidth, y, inner - labelWidth, rows * sm.height())),
+                 kStart | Qt::AlignTop, fields.at(k).second.simplified(), small, ink.text, rows);
+            y += g.rowHeights.at(k);
+        }
+    }
+    if (!line.notes.isEmpty()) {
+        const QRect row(card.left() + 10, card.top() + g.notesTop, card.width() - 20, sm.height());
+        ui::paintIcon(*p, ui::Icon::file, QRectF(at(QRect(row.left(), row.top() + 1, 12, 12))), ink.muted);
+        text(p, at(row.adjusted(18, 0, 0, 0)), kStart, line.notes.simplified(), small, ink.muted);
+    }
+
+    // Lower row: quantity (no action), unit price, total, edit and remove.
+    const int y = card.top() + g.lowerTop;
+    const QRect qty(card.left() + 10, y, 56, 50);
+    box(p, at(qty), withOpacity(style.color, selected ? 0.22 : 0.12), {}, 8);
+    ui::paintIcon(*p, ui::Icon::handyman, QRectF(at(QRect(qty.left() + 20, qty.top() + 7, 16, 16))), tone);
+    text(p, at(QRect(qty.left(), qty.top() + 24, qty.width(), 22)), Qt::AlignCenter,
+         QStringLiteral("x") + QString::number(qint64(std::llround(line.quantity))), sized(base, 1, QFont::Bold), tone,
+         1, true);
+
+    const QRect price = hitRect(parts, PosCartAction::Price);
+    box(p, price, withOpacity(style.color, hovered(option, view_, price) ? 0.16 : 0.08), {}, 8);
+    {
+        const QFont bold = sized(base, -0.5, QFont::Bold);
+        const QRect inner = price.adjusted(6, 3, -6, -3);
+        const int hs = sm.height(), hb = QFontMetrics(bold).height();
+        const int top = inner.top() + std::max(0, (inner.height() - hs - hb) / 2);
+        text(p, QRect(inner.left(), top, inner.width(), hs), kStart, tr3("Prix unitaire", "Unit Price", "سعر الوحدة"),
+             small, ink.muted);
+        text(p, QRect(inner.left(), top + hs, inner.width(), hb), kStart, formatMoney(line.unitPrice, currency_), bold,
+             ink.text, 1, true);
+    }
+    const QRect priceLogical(qty.right() + 7, y, price.width(), 50);
+    const QRect totalLogical(priceLogical.right() + 7, y, price.width(), 50);
+    const QRect total = at(totalLogical);
+    box(p, total, withOpacity(style.color, 0.06), {}, 8);
+    {
+        const QFont bold = sized(base, -0.5, QFont::Bold);
+        QFont strike = small;
+        strike.setStrikeOut(true);
+        const QRect inner = total.adjusted(6, 3, -6, -3);
+        const int hs = sm.height(), hb = QFontMetrics(bold).height();
+        const ServiceAmounts amounts = serviceAmounts(line, currency_);
+        const bool discounted = !amounts.struckTotal.isEmpty();
+        const int block = hs + hb + (discounted ? hs : 0);
+        int top = inner.top() + std::max(0, (inner.height() - block) / 2);
+        text(p, QRect(inner.left(), top, inner.width(), hs), kStart, tr3("Total", "Total", "الإجمالي"), small, ink.muted);
+        top += hs;
+        if (discounted) {
+            text(p, QRect(inner.left(), top, inner.width(), hs), kStart, amounts.struckTotal, strike, ink.muted, 1, true);
+            top += hs;
+        }
+        text(p, QRect(inner.left(), top, inner.width(), hb), kStart, amounts.total, bold, tone, 1, true);
+    }
+    for (const auto& [action, icon, color] : {std::tuple{PosCartAction::Edit, ui::Icon::pencil, tone},
+                                              std::tuple{PosCartAction::Remove, ui::Icon::trash, ink.error}}) {
+        const QRect rect = hitRect(parts, action);
+        box(p, rect, withOpacity(color, hovered(option, view_, rect) ? 0.20 : 0.10), {}, 13);
+        ui::paintIcon(*p, icon, QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), color);
+    }
+}
+
+void PosCartLineDelegate::paintServiceTable(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line,
+                                            bool selected, int row, const QList<PosCartHit>& parts) const
+{
+    using namespace poscart;
+    const Ink ink = inkFor(view_);
+    const QFont& base = option.font;
+    const Qt::LayoutDirection dir = option.direction;
+    // Leading alignment follows the line's direction, whatever the text.
+    p->setLayoutDirection(dir);
+    const ServiceStyle style = serviceStyle(line.service->serviceType());
+    const QColor tone = readable(style.color, ink.dark);
+    const bool hover = option.state & QStyle::State_MouseOver;
+    const QColor fill = selected ? withOpacity(ink.primary, 0.12)
+                        : hover  ? withOpacity(ink.primary, 0.06)
+                        : row % 2 == 0
+                            ? ink.surface
+                            : withOpacity(ink.dark ? ink.surface.lighter(140) : QColor(0xE6, 0xE8, 0xEC), 0.45);
+    p->fillRect(option.rect, fill);
+    p->setPen(QPen(withOpacity(ink.border, 0.25), 1));
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+
+    const QRect r = option.rect.adjusted(kGap, kGap, -kGap, -kGap);
+    const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, option.rect, logical); };
+    {
+        const QRect square = at(QRect(r.left(), r.top(), kThumb, kThumb));
+        p->save();
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(square), 8, 8);
+        p->setClipPath(clip);
+        p->fillRect(square, withOpacity(style.color, 0.14));
+        p->restore();
+        ui::paintIcon(*p, style.icon, QRectF(square.center().x() - 10, square.center().y() - 10, 20, 20), tone);
+    }
+    const int nameLeft = r.left() + kThumb + kGap;
+    const int qtyLeft = r.right() - kActionColumn + 1 - kPriceColumn - kGap - kQtyColumn;
+    const int nameWidth = qtyLeft - kGap - nameLeft;
+    const QFont nameFont = sized(base, 0, QFont::DemiBold);
+    const int nh = QFontMetrics(nameFont).height();
+    text(p, at(QRect(nameLeft, r.top(), nameWidth, nh * 2)), kStart | Qt::AlignTop, line.service->name, nameFont,
+         ink.text, 2);
+    text(p, at(QRect(nameLeft, r.top() + nh * 2, nameWidth, 16)), kStart, formatWords(line.service->serviceType()),
+         sized(base, -1.5, QFont::Medium), tone);
+    if (offersDepots()) paintDepotBox(p, hitRect(parts, PosCartAction::Depot), option, line);
+
+    const QRect qtyChip = hitRect(parts, PosCartAction::Quantity);
+    chip(p, qtyChip, withOpacity(style.color, 0.12), tone, tr3("Qté", "Qty", "الكمية"), formatQty(line.quantity),
+         QString(), false, base, hovered(option, view_, qtyChip));
+    const QRect priceChip = hitRect(parts, PosCartAction::Price);
+    chip(p, priceChip, withOpacity(style.color, 0.12), tone, tr3("Prix", "Price", "السعر"),
+         formatMoney(line.unitPrice, currency_), QString(), false, base, hovered(option, view_, priceChip));
+    text(p, hitRect(parts, PosCartAction::Total), kEnd, formatMoney(line.total, currency_), sized(base, 0, QFont::Bold),
+         tone, 1, true);
+    const QRect edit = hitRect(parts, PosCartAction::Edit), remove = hitRect(parts, PosCartAction::Remove);
+    tinyButton(p, edit, ui::Icon::pencil, tone, hovered(option, view_, edit));
+    tinyButton(p, remove, ui::Icon::trash, ink.error, hovered(option, view_, remove));
+}
+
+void PosCartLineDelegate::paintServiceGrid(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line,
+                                           bool selected, const QList<PosCartHit>& parts) const
+{
+    using namespace poscart;
+    const Ink ink = inkFor(view_);
+    const QFont& base = option.font;
+    const Qt::LayoutDirection dir = option.direction;
+    // Leading alignment follows the line's direction, whatever the text.
+    p->setLayoutDirection(dir);
+    const ServiceStyle style = serviceStyle(line.service->serviceType());
+    const QColor tone = readable(style.color, ink.dark);
+    const QRect tile = option.rect;
+    const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, tile, logical); };
+    box(p, tile.translated(0, selected ? 3 : 1), withOpacity(Qt::black, ink.dark ? 0.35 : (selected ? 0.10 : 0.04)),
+        {}, 12);
+    box(p, tile, ink.card, selected ? style.color : ink.border, 12, selected ? 2 : 1);
+
+    const QRect banner(tile.left() + (selected ? 2 : 1), tile.top() + (selected ? 2 : 1),
+                       tile.width() - (selected ? 4 : 2), 92 - (selected ? 2 : 1));
+    {
+        QPainterPath clip;
+        clip.setFillRule(Qt::WindingFill);
+        clip.addRoundedRect(QRectF(banner), 11, 11);
+        clip.addRect(QRectF(banner.left(), banner.top() + 20, banner.width(), banner.height() - 20));
+        p->save();
+        p->setClipPath(clip);
+        QLinearGradient gradient(banner.topLeft(), banner.bottomRight());
+        gradient.setColorAt(0, withOpacity(style.color, 0.28));
+        gradient.setColorAt(1, withOpacity(style.color, 0.08));
+        p->fillRect(banner, gradient);
+        ui::paintIcon(*p, style.icon, QRectF(banner.center().x() - 16, banner.center().y() - 16, 32, 32), tone);
+        p->restore();
+    }
+    if (selected) {
+        const QRect badge = at(QRect(tile.right() - 8 - 22, tile.top() + 8, 22, 22));
+        p->setPen(Qt::NoPen);
+        p->setBrush(style.color);
+        p->drawEllipse(badge);
+        ui::paintIcon(*p, ui::Icon::check, QRectF(badge.adjusted(4, 4, -4, -4)), Qt::white);
+    }
+    const QRect r = tile.adjusted(8, 0, -8, 0);
+    text(p, at(QRect(r.left(), tile.top() + 98, r.width(), 36)), kStart, line.service->name,
+         sized(base, 0, QFont::Bold), ink.text, 2);
+    text(p, at(QRect(r.left(), tile.top() + 136, r.width(), 16)), kStart, formatWords(line.service->serviceType()),
+         sized(base, -1.5, QFont::Medium), tone);
+
+    const QRect qtyChip = hitRect(parts, PosCartAction::Quantity);
+    chip(p, qtyChip, withOpacity(style.color, 0.12), tone, tr3("Qté", "Qty", "الكمية"), formatQty(line.quantity),
+         QString(), false, base, hovered(option, view_, qtyChip));
+    const QRect priceChip = hitRect(parts, PosCartAction::Price);
+    chip(p, priceChip, withOpacity(style.color, 0.12), tone, tr3("Prix", "Price", "السعر"),
+         formatMoney(line.unitPrice, currency_), QString(), false, base, hovered(option, view_, priceChip), -1.5);
+    text(p, hitRect(parts, PosCartAction::Total), kEnd, formatMoney(line.total, currency_),
+         sized(base, 0.5, QFont::Bold), tone, 1, true);
+    const QRect edit = hitRect(parts, PosCartAction::Edit), remove = hitRect(parts, PosCartAction::Remove);
+    tinyButton(p, edit, ui::Icon::pencil, tone, hovered(option, view_, edit));
     tinyButton(p, remove, ui::Icon::trash, ink.error, hovered(option, view_, remove));
     if (offersDepots()) paintDepotBox(p, hitRect(parts, PosCartAction::Depot), option, line);
 }

@@ -2,7 +2,10 @@
 
 #include "features/depot/models/depot.h"
 #include "features/pos/models/pos_cart_line.h"
+#include "ui/widgets/icons.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QRect>
 #include <QStyledItemDelegate>
@@ -16,7 +19,7 @@ class QAbstractItemView;
 enum class CartItemLayout { list, grid, table };
 
 // What a press on a part of a drawn line asks for.
-enum class PosCartAction { None, Select, Depot, Quantity, Price, Total, Minus, Plus, Remove, Ttc };
+enum class PosCartAction { None, Select, Depot, Quantity, Price, Total, Minus, Plus, Remove, Ttc, Edit };
 
 struct PosCartHit
 {
@@ -47,6 +50,32 @@ QString formatQty(double value);
 QString priceTypeLabel(const QString& priceType, bool isPurchase = false);
 // "-10%" or "-15.00 DZD".
 QString discountText(const PosCartLine& line, const QString& currency);
+
+// How a service type is marked, by the type in any case.
+struct ServiceStyle
+{
+    QColor color;
+    ui::Icon icon;
+};
+ServiceStyle serviceStyle(const QString& serviceType);
+// "screen_repair" gives "Screen Repair": split at "_", each word
+// capitalised, joined by blanks.
+QString formatWords(const QString& key);
+// The label of a device information field ("Device Name", "Brand", ...).
+QString deviceFieldLabel(const QString& key);
+// The fields a service card shows: those whose value is not blank.
+QList<PosCartLine::DeviceField> shownDeviceFields(const PosCartLine& line);
+// The amounts a service card shows: the unit price, the line's own total,
+// and unit price x quantity struck through above it when a discount
+// applies (empty otherwise); the duration as "45 min".
+struct ServiceAmounts
+{
+    QString unitPrice, struckTotal, total, duration;
+};
+ServiceAmounts serviceAmounts(const PosCartLine& line, const QString& currency);
+// Height of a service line's list card, which grows with its device
+// information and notes.
+int serviceListCardHeight(const PosCartLine& line, int width, const QFont& font);
 }  // namespace poscart
 
 // Paints the lines of a PosCartLineModel in one of the three layouts; the
@@ -92,6 +121,12 @@ private:
                     int row, const QList<PosCartHit>& hits) const;
     void paintGrid(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line, bool selected,
                    const QList<PosCartHit>& hits) const;
+    void paintServiceList(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line, bool selected,
+                          const QList<PosCartHit>& hits) const;
+    void paintServiceTable(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line, bool selected,
+                           int row, const QList<PosCartHit>& hits) const;
+    void paintServiceGrid(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line, bool selected,
+                          const QList<PosCartHit>& hits) const;
     void paintDepotBox(QPainter* p, const QRect& rect, const QStyleOptionViewItem& option,
                        const PosCartLine& line) const;
 

@@ -42,7 +42,7 @@ QVariant PosCartLineModel::data(const QModelIndex& index, int role) const
     const PosCartLine& line = lines_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return line.product.name;
+    case Qt::AccessibleTextRole: return line.service ? line.service->name : line.product.name;
     case SelectedRole: return index.row() == selected_;
     case DepotRole: return line.depotId ? QVariant(*line.depotId) : QVariant();
     default: return {};
@@ -56,7 +56,11 @@ bool PosCartLineModel::sameContent(const PosCartLine& a, const PosCartLine& b)
            && a.variantId == b.variantId && a.priceType == b.priceType && a.customPrice == b.customPrice
            && a.isDiscountApplied == b.isDiscountApplied && a.customDiscountPercentage == b.customDiscountPercentage
            && a.customDiscountAmount == b.customDiscountAmount && a.depotId == b.depotId && a.weighed == b.weighed
-           && a.product.imagePaths == b.product.imagePaths;
+           && a.product.imagePaths == b.product.imagePaths && a.isService() == b.isService()
+           && (!a.isService()
+               || (a.service->id == b.service->id && a.service->name == b.service->name
+                   && a.service->serviceType() == b.service->serviceType() && a.discount == b.discount
+                   && a.notes == b.notes && a.deviceInfo == b.deviceInfo && a.durationMinutes == b.durationMinutes));
 }
 
 void PosCartLineModel::sync()

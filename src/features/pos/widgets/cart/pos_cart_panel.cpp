@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_localizations.h"
 #include "core/services/shared_preferences_service.h"
+#include "core/utils/worker_task.h"
 #include "features/pos/providers/pos_sale_provider.h"
 #include "features/pos/widgets/cart/pos_cart_line_model.h"
 #include "features/pos/widgets/cart/pos_line_dialogs.h"
@@ -11,6 +12,8 @@
 #include "ui/widgets/icons.h"
 
 #include <QActionGroup>
+#include <QDebug>
+#include <QScopeGuard>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -307,7 +310,8 @@ void PosCartPanel::applyViewMode()
     view_->setWrapping(grid);
     view_->setResizeMode(QListView::Adjust);
     view_->setMovement(QListView::Static);
-    view_->setUniformItemSizes(true);
+    // A service card grows with its device information.
+    view_->setUniformItemSizes(mode_ != PosCartViewMode::list);
     view_->setSpacing(0);
     view_->setGridSize(QSize());
     tableHeader_->setVisible(table);
@@ -419,7 +423,8 @@ void PosCartPanel::perform(int row, PosCartAction action, const QRect& globalRec
                                                                                 : QStringLiteral("ttc"));
         return;
     case PosCartAction::Quantity: editQuantity(row); return;
-    case PosCartAction::Price: editPrice(row); return;
+    case PosCartAction::Price: line->isService() ? editServicePrice(row) : editPrice(row); return;
+    case PosCartAction::Edit: editService(row); return;
     case PosCartAction::Total: editTotal(row); return;
     case PosCartAction::Depot: chooseDepot(row, globalRect); return;
     }
@@ -479,6 +484,51 @@ void PosCartPanel::editTotal(int row)
     if (dialog.exec() != QDialog::Accepted || !sale_) return;
     const int now = sale_->windowIndexOfKey(key);
     if (now >= 0) sale_->updateTotalPrice(now, row, dialog.total());
+}
+
+void PosCartPanel::editServicePrice(int row)
+{
+    const PosCartLine* line = lineAt(row);
+    if (!line || !line->isService()) return;
+    const quint64 key = sale_->window(model_->window()).key;
+    PosServicePriceDialog dialog(line->unitPrice, sale_->storeSettings().currency, this);
+    if (dialog.exec() != QDialog::Accepted || !sale_) return;
+    const int now = sale_->windowIndexOfKey(key);
+    if (now >= 0) sale_->updateUnitPrice(now, row, dialog.unitPrice());
+}
+
+void PosCartPanel::editService(int row)
+{
+    const PosCartLine* line = lineAt(row);
+    if (!line || !line->isService() || !sale_ || editingService_) return;
+    const quint64 key = sale_->window(model_->window()).key;
+    const qint64 serviceId = line->service->id;
+    editingService_ = true;
+    // The dialog opens once the catalogue is read, never on a half-read one.
+    quill::whenDone(
+        sale_->loadPhoneCatalogue(), this,
+        [this, key, row, serviceId](const PhoneCatalogue& catalogue) {
+            const auto done = qScopeGuard([this] { editingService_ = false; });
+            if (!sale_) return;
+            const int w = sale_->windowIndexOfKey(key);
+            if (w < 0 || row >= sale_->window(w).cart.size()) return;
+            const PosCartLine current = sale_->window(w).cart.at(row);
+            if (!current.isService() || current.service->id != serviceId) return;
+            PosServiceEditDialog dialog(current, catalogue, sale_->storeSettings().currency, this);
+            if (dialog.exec() != QDialog::Accepted || !sale_) return;
+            const int now = sale_->windowIndexOfKey(key);
+            if (now < 0 || row >= sale_->window(now).cart.size()) return;
+            const QString info = dialog.deviceInfo(), notes = dialog.notes();
+            sale_->updateUnitPrice(now, row, dialog.unitPrice());
+            sale_->setLineDeviceInfo(now, row, info);
+            sale_->setLineNotes(now, row, notes);
+            emit deviceInfoChanged(row, info);
+            emit notesChanged(row, notes);
+        },
+        [this](const QString& error) {
+            editingService_ = false;
+            qWarning().noquote() << "Error loading phone data: " + error;
+        });
 }
 
 void PosCartPanel::chooseDepot(int row, const QRect& globalRect)

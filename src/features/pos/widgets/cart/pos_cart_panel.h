@@ -66,6 +66,12 @@ public:
     // What a press on a line's control does.
     void perform(int row, PosCartAction action, const QRect& globalRect = {});
 
+signals:
+    // A service line's device information (JSON object text) or notes were
+    // saved in its edit dialog; the line in the sale already holds them.
+    void deviceInfoChanged(int row, const QString& deviceInfo);
+    void notesChanged(int row, const QString& notes);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -77,6 +83,8 @@ private:
     void editQuantity(int row);
     void editPrice(int row);
     void editTotal(int row);
+    void editServicePrice(int row);
+    void editService(int row);
     void chooseDepot(int row, const QRect& globalRect);
     const PosCartLine* lineAt(int row) const;
 
@@ -85,6 +93,7 @@ private:
     PosCartLineDelegate* delegate_ = nullptr;
     PosCartViewMode mode_ = PosCartViewMode::list;
     QList<Depot> depots_;
+    bool editingService_ = false;  // a service edit dialog is loading or open
     QString styledFor_;
     QLabel* title_ = nullptr;
     QLabel* badge_ = nullptr;

@@ -3,8 +3,15 @@
 #include "core/l10n/app_localizations.h"
 #include "features/pos/widgets/cart/pos_cart_line_delegate.h"
 #include "ui/theme/app_theme.h"
+#include "ui/widgets/icons.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QButtonGroup>
+#include <QCompleter>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QStandardItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,6 +25,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -102,7 +110,7 @@ PosQuantityDialog::PosQuantityDialog(const PosCartLine& line, const QString& cur
     auto* title = new QLabel(windowTitle(), this);
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     layout->addWidget(title);
-    auto* name = new QLabel(line.product.name, this);
+    auto* name = new QLabel(line.service ? line.service->name : line.product.name, this);
     name->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(parent).name()));
     name->setWordWrap(true);
     layout->addWidget(name);
@@ -432,4 +440,366 @@ QVariantMap PosPriceDialog::details(const PosCartLine& current) const
     values.insert(QStringLiteral("customDiscountPercentage"), percentageChoice_->isChecked() ? percentage_ : 0.0);
     values.insert(QStringLiteral("customDiscountAmount"), percentageChoice_->isChecked() ? 0.0 : amount_);
     return values;
+}
+
+// ------------------------------------------------------------------ service price
+
+PosServicePriceDialog::PosServicePriceDialog(double unitPrice, const QString& currency, QWidget* parent)
+    : QDialog(parent), initial_(unitPrice)
+{
+    prepareDialog(this, tr3("Prix unitaire", "Unit Price", "سعر الوحدة"));
+    setObjectName(QStringLiteral("servicePriceDialog"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    layout->addWidget(title);
+    field_ = new QLineEdit(QString::number(unitPrice, 'f', 2), this);
+    field_->setObjectName(QStringLiteral("price"));
+    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* form = new QFormLayout;
+    form->addRow(tr3("Prix", "Price", "السعر"), withAffix(field_, currency, true, this));
+    layout->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(cancelText(), this);
+    ok_ = new QPushButton(okText(), this);
+    ok_->setObjectName(QStringLiteral("ok"));
+    poscart::styleDialogButtons(cancel, ok_);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok_);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(field_, &QLineEdit::returnPressed, this, &QDialog::accept);
+    setMinimumWidth(320);
+    field_->setFocus();
+    field_->selectAll();
+}
+
+double PosServicePriceDialog::unitPrice() const
+{
+    return number(field_->text()).value_or(initial_);
+}
+
+// ------------------------------------------------------------------ suggestion field
+
+namespace {
+
+QString noModelsText()
+{
+    return QStringLiteral("No models found");
+}
+
+}  // namespace
+
+QStringList PosSuggestionField::filter(const QStringList& options, const QString& text)
+{
+    const QString needle = text.trimmed().toLower();
+    if (needle.isEmpty()) return options;
+    QStringList starting, containing;
+    for (const QString& option : options) {
+        const QString lower = option.toLower();
+        if (lower.startsWith(needle)) starting << option;
+        else if (lower.contains(needle)) containing << option;
+    }
+    const auto byLower = [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); };
+    std::stable_sort(starting.begin(), starting.end(), byLower);
+    std::stable_sort(containing.begin(), containing.end(), byLower);
+    return starting + containing;
+}
+
+PosSuggestionField::PosSuggestionField(const QString& hint, QWidget* parent) : QWidget(parent), hint_(hint)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit_ = new QLineEdit(this);
+    edit_->addAction(ui::icon(ui::Icon::search, adaptiveMutedText(parent), 16), QLineEdit::LeadingPosition);
+    clearAction_ = edit_->addAction(ui::icon(ui::Icon::close, adaptiveMutedText(parent), 16),
+                                    QLineEdit::TrailingPosition);
+    clearAction_->setToolTip(tr3("Effacer", "Clear", "مسح"));
+    layout->addWidget(edit_);
+    model_ = new QStandardItemModel(this);
+    completer_ = new QCompleter(model_, this);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setMaxVisibleItems(10);  // about 300 pixels of rows
+    completer_->setWidget(edit_);
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
+        if (!(index.flags() & Qt::ItemIsSelectable)) return;
+        pick(index.data().toString());
+    });
+    connect(edit_, &QLineEdit::textEdited, this, [this] {
+        refreshSuggestions();
+        if (model_->rowCount() > 0) completer_->complete();
+        else if (completer_->popup()) completer_->popup()->hide();
+    });
+    connect(clearAction_, &QAction::triggered, this, &PosSuggestionField::clear);
+    edit_->installEventFilter(this);
+    showState();
+}
+
+void PosSuggestionField::setOptions(const QStringList& options)
+{
+    options_ = options;
+    refreshSuggestions();
+}
+
+void PosSuggestionField::setChosen(const QString& value)
+{
+    chosen_ = value;
+    edit_->setText(value);
+    showState();
+}
+
+void PosSuggestionField::setHint(const QString& hint)
+{
+    hint_ = hint;
+    showState();
+}
+
+QString PosSuggestionField::text() const
+{
+    return edit_->text();
+}
+
+void PosSuggestionField::pick(const QString& value)
+{
+    setChosen(value);
+    if (completer_->popup()) completer_->popup()->hide();
+    emit picked(value);
+}
+
+void PosSuggestionField::clear()
+{
+    chosen_.clear();
+    edit_->clear();
+    showState();
+    refreshSuggestions();
+    emit cleared();
+}
+
+void PosSuggestionField::refreshSuggestions()
+{
+    model_->clear();
+    const QStringList shown = suggestions();
+    for (const QString& option : shown) model_->appendRow(new QStandardItem(option));
+    if (shown.isEmpty() && !emptyText_.isEmpty()) {
+        auto* empty = new QStandardItem(emptyText_);
+        empty->setFlags(Qt::ItemIsEnabled);
+        empty->setForeground(adaptiveMutedText(this));
+        model_->appendRow(empty);
+    }
+}
+
+void PosSuggestionField::showState()
+{
+    // While nothing is typed, the field shows the name in force.
+    edit_->setPlaceholderText(chosen_.isEmpty() ? hint_ : chosen_);
+    clearAction_->setVisible(!chosen_.isEmpty());
+}
+
+bool PosSuggestionField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && isEnabled()) {
+        if (event->type() == QEvent::MouseButtonPress || (event->type() == QEvent::FocusIn && edit_->text().isEmpty())) {
+            refreshSuggestions();
+            if (model_->rowCount() > 0) completer_->complete();
+        } else if (event->type() == QEvent::FocusOut && !(completer_->popup() && completer_->popup()->isVisible())) {
+            // Text typed and not picked does not count: show the choice again.
+            if (edit_->text() != chosen_) edit_->setText(chosen_);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ service edit
+
+PosServiceEditDialog::PosServiceEditDialog(const PosCartLine& line, const PhoneCatalogue& catalogue,
+                                           const QString& currency, QWidget* parent)
+    : QDialog(parent), catalogue_(catalogue)
+{
+    const QString serviceName = line.service ? line.service->name : QString();
+    basePrice_ = line.service ? line.service->basePrice() : 0;
+    prepareDialog(this, tr3("Modifier ", "Edit ", "تعديل ") + serviceName);
+    setObjectName(QStringLiteral("serviceEditDialog"));
+    fields_ = PosCartLine::parseDeviceInfo(line.deviceInfo);
+    const auto field = [this](const QString& key) {
+        for (const PosCartLine::DeviceField& f : fields_)
+            if (f.first == key) return f.second;
+        return QString();
+    };
+    brand_ = field(QStringLiteral("brand"));
+    model_ = field(QStringLiteral("model"));
+
+    auto* outer = new QVBoxLayout(this);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    title->setWordWrap(true);
+    outer->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 6, 0);
+    layout->setSpacing(6);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const auto label = [&](const QString& text, bool heading = false) {
+        auto* l = new QLabel(text, content);
+        // The fixed English labels stand on the reading side too.
+        l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+        l->setStyleSheet(heading ? QStringLiteral("font-weight: 700; font-size: 14px; margin-top: 6px;")
+                                 : QStringLiteral("font-weight: 600;"));
+        layout->addWidget(l);
+        return l;
+    };
+
+    label(tr3("Prix", "Price", "السعر"));
+    price_ = new QLineEdit(QString::number(line.unitPrice, 'f', 2), content);
+    price_->setObjectName(QStringLiteral("price"));
+    price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(withAffix(price_, currency, true, content));
+
+    label(tr3("Info appareil", "Device Info", "معلومات الجهاز"), true);
+    label(QStringLiteral("Brand"));
+    brandField_ = new PosSuggestionField(QStringLiteral("Search or select brand..."), content);
+    brandField_->setObjectName(QStringLiteral("brand"));
+    brandField_->setOptions(catalogue_.brands);
+    brandField_->setChosen(brand_);
+    layout->addWidget(brandField_);
+    label(QStringLiteral("Model"));
+    modelField_ = new PosSuggestionField(QStringLiteral("Search or select model..."), content);
+    modelField_->setObjectName(QStringLiteral("model"));
+    modelField_->setEmptyText(noModelsText());
+    modelField_->setOptions(brand_.isEmpty() ? QStringList() : catalogue_.modelsOf(brand_));
+    modelField_->setChosen(model_);
+    layout->addWidget(modelField_);
+
+    label(tr3("Nom de l'appareil", "Device Name", "اسم الجهاز"));
+    deviceName_ = new QLineEdit(field(QStringLiteral("device_name")), content);
+    deviceName_->setObjectName(QStringLiteral("deviceName"));
+    layout->addWidget(deviceName_);
+
+    const auto threeLines = [content](QPlainTextEdit* edit) {
+        const QFontMetrics m(edit->font());
+        edit->setFixedHeight(m.lineSpacing() * 3 + 16);
+        edit->setTabChangesFocus(true);
+        Q_UNUSED(content);
+    };
+    label(tr3("Description du problème", "Problem description", "وصف المشكلة"));
+    problem_ = new QPlainTextEdit(field(QStringLiteral("problem")), content);
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->setPlaceholderText(tr3("Décrivez le problème", "Describe the issue", "وصف المشكلة"));
+    threeLines(problem_);
+    layout->addWidget(problem_);
+    label(tr3("Notes", "Notes", "ملاحظات"));
+    notes_ = new QPlainTextEdit(line.notes, content);
+    notes_->setObjectName(QStringLiteral("notes"));
+    threeLines(notes_);
+    layout->addWidget(notes_);
+    layout->addStretch(1);
+
+    connect(brandField_, &PosSuggestionField::picked, this, &PosServiceEditDialog::pickBrand);
+    connect(brandField_, &PosSuggestionField::cleared, this, &PosServiceEditDialog::clearBrand);
+    connect(modelField_, &PosSuggestionField::picked, this, &PosServiceEditDialog::pickModel);
+    connect(modelField_, &PosSuggestionField::cleared, this, &PosServiceEditDialog::clearModel);
+    showModelState();
+
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new QPushButton(cancelText(), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    save_ = new QPushButton(tr3("Enregistrer", "Save", "حفظ"), this);
+    save_->setObjectName(QStringLiteral("save"));
+    poscart::styleDialogButtons(cancel_, save_);
+    save_->setDefault(false);  // Enter in a field does not save the dialog
+    buttons->addStretch(1);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
+    outer->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumSize(420, 560);
+}
+
+void PosServiceEditDialog::pickBrand(const QString& brand)
+{
+    brand_ = brand;
+    model_.clear();
+    modelField_->setOptions(catalogue_.modelsOf(brand));
+    modelField_->setChosen(QString());
+    showModelState();
+    updateDeviceName();
+}
+
+void PosServiceEditDialog::clearBrand()
+{
+    brand_.clear();
+    model_.clear();
+    modelField_->setOptions({});
+    modelField_->setChosen(QString());
+    showModelState();
+    updateDeviceName();
+}
+
+void PosServiceEditDialog::pickModel(const QString& model)
+{
+    model_ = model;
+    updateDeviceName();
+}
+
+void PosServiceEditDialog::clearModel()
+{
+    model_.clear();
+    updateDeviceName();
+}
+
+void PosServiceEditDialog::updateDeviceName()
+{
+    if (brand_.isEmpty()) return;
+    deviceName_->setText(model_.isEmpty() ? brand_ : brand_ + QLatin1Char(' ') + model_);
+}
+
+void PosServiceEditDialog::showModelState()
+{
+    modelField_->setEnabled(!brand_.isEmpty());
+    modelField_->setHint(brand_.isEmpty() ? QStringLiteral("Select brand first")
+                                          : QStringLiteral("Search or select model..."));
+}
+
+QString PosServiceEditDialog::deviceName() const
+{
+    return deviceName_->text();
+}
+
+double PosServiceEditDialog::unitPrice() const
+{
+    return number(price_->text()).value_or(basePrice_);
+}
+
+QString PosServiceEditDialog::deviceInfo() const
+{
+    QList<PosCartLine::DeviceField> fields = fields_;
+    const auto set = [&fields](const QString& key, const QString& value) {
+        for (PosCartLine::DeviceField& f : fields)
+            if (f.first == key) {
+                f.second = value;
+                return;
+            }
+        fields.append({key, value});
+    };
+    set(QStringLiteral("brand"), brand_);
+    set(QStringLiteral("model"), model_);
+    set(QStringLiteral("device_name"), deviceName_->text());
+    set(QStringLiteral("problem"), problem_->toPlainText());
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [](const PosCartLine::DeviceField& f) { return f.second.trimmed().isEmpty(); }),
+                 fields.end());
+    return PosCartLine::encodeDeviceInfo(fields);
+}
+
+QString PosServiceEditDialog::notes() const
+{
+    return notes_->toPlainText();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/phone_models_service.h"
 #include "features/pos/models/pos_cart_line.h"
 
 #include <QDialog>
@@ -10,7 +11,10 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QCompleter;
 class QLineEdit;
+class QPlainTextEdit;
+class QStandardItemModel;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -121,6 +125,126 @@ private:
     std::optional<double> custom_;
     double percentage_ = 0;
     double amount_ = 0;
+};
+
+// A service line's unit price. Unreadable input keeps the price the dialog
+// was opened with.
+class PosServicePriceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PosServicePriceDialog(double unitPrice, const QString& currency, QWidget* parent = nullptr);
+    double unitPrice() const;
+    QLineEdit* field() const { return field_; }
+    QPushButton* okButton() const { return ok_; }
+
+private:
+    double initial_;
+    QLineEdit* field_;
+    QPushButton* ok_;
+};
+
+// A search field over a list of names: typing filters the suggestions, and
+// only a name picked from them counts. A clear button empties the choice.
+class PosSuggestionField : public QWidget
+{
+    Q_OBJECT
+public:
+    PosSuggestionField(const QString& hint, QWidget* parent = nullptr);
+
+    // The names offered, in their own order.
+    void setOptions(const QStringList& options);
+    const QStringList& options() const { return options_; }
+    // The name in force ("" for none); the field shows it.
+    void setChosen(const QString& value);
+    const QString& chosen() const { return chosen_; }
+    void setHint(const QString& hint);
+    // What the list says when nothing matches; none by default.
+    void setEmptyText(const QString& text) { emptyText_ = text; }
+    // What the list offers for the text typed now.
+    QStringList suggestions() const { return filter(options_, text()); }
+    QString text() const;
+    QLineEdit* edit() const { return edit_; }
+    QCompleter* completer() const { return completer_; }
+    // Picks a name as a tap on a suggestion would.
+    void pick(const QString& value);
+    void clear();
+
+    // All the options for an empty text; otherwise those whose lower-case
+    // form holds the trimmed lower-case text, those that start with it
+    // first, each group by lower-case name.
+    static QStringList filter(const QStringList& options, const QString& text);
+
+signals:
+    void picked(const QString& value);
+    void cleared();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshSuggestions();
+    void showState();
+
+    QLineEdit* edit_;
+    QAction* clearAction_;
+    QCompleter* completer_;
+    QStandardItemModel* model_;
+    QStringList options_;
+    QString chosen_;
+    QString hint_;
+    QString emptyText_;
+};
+
+// A service line's price, the customer's device (brand and model from the
+// phone catalogue, device name, problem) and notes. Nothing is reported
+// before Save; the owner reads the results once the dialog is accepted.
+class PosServiceEditDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PosServiceEditDialog(const PosCartLine& line, const PhoneCatalogue& catalogue, const QString& currency,
+                         QWidget* parent = nullptr);
+
+    // Results for Save.
+    double unitPrice() const;
+    QString deviceInfo() const;
+    QString notes() const;
+
+    const QString& brand() const { return brand_; }
+    const QString& model() const { return model_; }
+    QString deviceName() const;
+
+    PosSuggestionField* brandField() const { return brandField_; }
+    PosSuggestionField* modelField() const { return modelField_; }
+    QLineEdit* priceField() const { return price_; }
+    QLineEdit* deviceNameField() const { return deviceName_; }
+    QPlainTextEdit* problemField() const { return problem_; }
+    QPlainTextEdit* notesField() const { return notes_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+private:
+    void pickBrand(const QString& brand);
+    void clearBrand();
+    void pickModel(const QString& model);
+    void clearModel();
+    void updateDeviceName();
+    void showModelState();
+
+    PhoneCatalogue catalogue_;
+    double basePrice_ = 0;
+    QList<PosCartLine::DeviceField> fields_;
+    QString brand_;
+    QString model_;
+    PosSuggestionField* brandField_;
+    PosSuggestionField* modelField_;
+    QLineEdit* price_;
+    QLineEdit* deviceName_;
+    QPlainTextEdit* problem_;
+    QPlainTextEdit* notes_;
+    QPushButton* save_;
+    QPushButton* cancel_;
 };
 
 namespace poscart {
