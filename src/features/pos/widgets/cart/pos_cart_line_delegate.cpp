@@ -553,6 +553,9 @@ void PosCartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
+    // Leading alignment follows the line's direction, whatever the text: a
+    // French product name stands on the right in an Arabic cart.
+    p->setLayoutDirection(option.direction);
     switch (layout_) {
     case CartItemLayout::list:
         line.isService() ? paintServiceList(p, option, line, selected, parts) : paintList(p, option, line, selected, parts);
@@ -882,8 +885,6 @@ void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewIt
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
-    // Leading alignment follows the line's direction, whatever the text.
-    p->setLayoutDirection(dir);
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
     const QRect card = option.rect.adjusted(2, 0, -2, -kListSpacing);
@@ -1006,8 +1007,6 @@ void PosCartLineDelegate::paintServiceTable(QPainter* p, const QStyleOptionViewI
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
-    // Leading alignment follows the line's direction, whatever the text.
-    p->setLayoutDirection(dir);
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
     const bool hover = option.state & QStyle::State_MouseOver;
@@ -1063,8 +1062,6 @@ void PosCartLineDelegate::paintServiceGrid(QPainter* p, const QStyleOptionViewIt
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
-    // Leading alignment follows the line's direction, whatever the text.
-    p->setLayoutDirection(dir);
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
     const QRect tile = option.rect;
