@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -73,13 +74,31 @@ auto runOnWorker(QThreadPool* pool, F&& work)
         } catch (...) {
             outcome->failure = std::current_exception();
         }
-        auto settle = [promise, outcome] {
-            if (outcome->failure) {
-                promise->reportException(outcome->failure);
-            } else if constexpr (!std::is_void_v<T>) {
-                promise->reportAndMoveResult(std::move(*outcome->value));
+        // The finishing step is posted to the UI thread. When the application
+        // goes before it runs, the step is dropped unrun: the future is then
+        // left unfinished for good rather than released, because releasing
+        // it would run the continuations chained on it (their objects gone
+        // by then; Qt asserts on that).
+        struct Pending
+        {
+            std::shared_ptr<QFutureInterface<T>> promise;
+            bool settled = false;
+            ~Pending()
+            {
+                if (!settled) new std::shared_ptr<QFutureInterface<T>>(std::move(promise));
             }
-            promise->reportFinished();
+        };
+        auto pending = std::make_shared<Pending>();
+        pending->promise = promise;
+        auto settle = [pending, outcome] {
+            QFutureInterface<T>& done = *pending->promise;
+            pending->settled = true;
+            if (outcome->failure) {
+                done.reportException(outcome->failure);
+            } else if constexpr (!std::is_void_v<T>) {
+                done.reportAndMoveResult(std::move(*outcome->value));
+            }
+            done.reportFinished();
         };
         QCoreApplication* ui = finishOnUi ? QCoreApplication::instance() : nullptr;
         if (ui) QMetaObject::invokeMethod(ui, std::move(settle), Qt::QueuedConnection);

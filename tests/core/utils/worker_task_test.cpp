@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QThread>
+#include <QThreadPool>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -83,3 +85,22 @@ TEST(WorkerTaskTest, WhenDoneHandsOverWhileTheOwnerLives)
 }
 
 }  // namespace
+
+TEST(WorkerTaskDeathTest, WorkUnansweredWhenTheApplicationGoesRunsNoneOfItsContinuations)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int ran = 0;
+            (void)quill::runOnWorker([] { return 1; })
+                .then(quill::uiThread(), [&](int) { ++ran; })
+                .onFailed(quill::uiThread(), [&] { ++ran; });
+            // The work is done and its answer posted, but the event loop
+            // never turns again: the application goes first, as at the end
+            // of main() while a load is still on its way.
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::instance()->~QCoreApplication();
+            std::_Exit(ran == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
