@@ -274,6 +274,28 @@ void box(QPainter* p, const QRect& rect, const QColor& fill, const QColor& borde
     p->drawRoundedRect(QRectF(rect).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
+// A round button of a list card: the icon on its colour, stronger under the
+// pointer.
+void roundButton(QPainter* p, const QRect& rect, ui::Icon icon, const QColor& color, bool hovered)
+{
+    box(p, rect, withOpacity(color, hovered ? 0.20 : 0.10), {}, 13);
+    ui::paintIcon(*p, icon, QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), color);
+}
+
+// A row of the cart table: shaded when selected or under the pointer, else
+// alternately, with the divider under it.
+void paintRowBackground(QPainter* p, const QRect& rect, const Ink& ink, bool selected, bool hover, int row)
+{
+    const QColor fill = selected ? withOpacity(ink.primary, 0.12)
+                        : hover  ? withOpacity(ink.primary, 0.06)
+                        : row % 2 == 0
+                            ? ink.surface
+                            : withOpacity(ink.dark ? ink.surface.lighter(140) : QColor(0xE6, 0xE8, 0xEC), 0.45);
+    p->fillRect(rect, fill);
+    p->setPen(QPen(withOpacity(ink.border, 0.25), 1));
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
 // A tappable block: a small label, a bold value and an optional subtitle.
 void chip(QPainter* p, const QRect& rect, const QColor& background, const QColor& foreground, const QString& label,
           const QString& value, const QString& subtitle, bool strike, const QFont& base, bool hover,
@@ -705,8 +727,7 @@ void PosCartLineDelegate::paintList(QPainter* p, const QStyleOptionViewItem& opt
          {std::tuple{PosCartAction::Minus, ui::Icon::remove, orange}, std::tuple{PosCartAction::Plus, ui::Icon::add, green},
           std::tuple{PosCartAction::Remove, ui::Icon::trash, ink.error}}) {
         const QRect rect = hitRect(parts, action);
-        box(p, rect, withOpacity(color, hovered(option, view_, rect) ? 0.20 : 0.10), {}, 13);
-        ui::paintIcon(*p, icon, QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), color);
+        roundButton(p, rect, icon, color, hovered(option, view_, rect));
     }
 }
 
@@ -717,15 +738,7 @@ void PosCartLineDelegate::paintTable(QPainter* p, const QStyleOptionViewItem& op
     const Ink ink = inkFor(view_);
     const QFont& base = option.font;
     const Qt::LayoutDirection dir = option.direction;
-    const bool hover = option.state & QStyle::State_MouseOver;
-    QColor fill = selected ? withOpacity(ink.primary, 0.12)
-                  : hover  ? withOpacity(ink.primary, 0.06)
-                  : row % 2 == 0 ? ink.surface
-                                 : withOpacity(ink.dark ? ink.surface.lighter(140) : QColor(0xE6, 0xE8, 0xEC), 0.45);
-    p->fillRect(option.rect, fill);
-    // The divider between rows.
-    p->setPen(QPen(withOpacity(ink.border, 0.25), 1));
-    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    paintRowBackground(p, option.rect, ink, selected, option.state & QStyle::State_MouseOver, row);
 
     const QRect r = option.rect.adjusted(kGap, kGap, -kGap, -kGap);
     const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, option.rect, logical); };
@@ -770,19 +783,29 @@ void PosCartLineDelegate::paintTable(QPainter* p, const QStyleOptionViewItem& op
     tinyButton(p, remove, ui::Icon::trash, ink.error, hovered(option, view_, remove));
 }
 
-void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line,
-                                    bool selected, const QList<PosCartHit>& parts) const
+namespace {
+
+// How a grid tile is framed: the colour of its selected border and check
+// badge, and the icon drawn on a gradient of that colour when there is no
+// picture.
+struct GridLook
 {
-    const Ink ink = inkFor(view_);
-    const QFont& base = option.font;
-    const Qt::LayoutDirection dir = option.direction;
-    const QRect tile = option.rect;
-    const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, tile, logical); };
+    QColor accent;
+    ui::Icon icon;
+    QColor iconInk;
+    qreal fillFrom, fillTo;
+    QColor checkInk;
+};
+
+// The shadow, border and banner of a grid tile, and the check badge of a
+// selected one.
+void paintGridFrame(QPainter* p, const QRect& tile, Qt::LayoutDirection dir, const Ink& ink, bool selected,
+                    const QString& picturePath, const GridLook& look)
+{
     box(p, tile.translated(0, selected ? 3 : 1), withOpacity(Qt::black, ink.dark ? 0.35 : (selected ? 0.10 : 0.04)),
         {}, 12);
-    box(p, tile, ink.card, selected ? ink.primary : ink.border, 12, selected ? 2 : 1);
+    box(p, tile, ink.card, selected ? look.accent : ink.border, 12, selected ? 2 : 1);
 
-    // Banner: the picture, or the icon on a gradient of the tint.
     const QRect banner(tile.left() + (selected ? 2 : 1), tile.top() + (selected ? 2 : 1),
                        tile.width() - (selected ? 4 : 2), 92 - (selected ? 2 : 1));
     {
@@ -793,7 +816,7 @@ void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& opt
         clip.addRect(QRectF(banner.left(), banner.top() + 20, banner.width(), banner.height() - 20));
         p->save();
         p->setClipPath(clip);
-        const QPixmap picture = thumbnail(firstImage(line.product), banner.size() * 2);
+        const QPixmap picture = thumbnail(picturePath, banner.size() * 2);
         if (hasThumbnail(picture)) {
             const QSize shown = picture.size().scaled(banner.size(), Qt::KeepAspectRatioByExpanding);
             p->drawPixmap(QRect(banner.center().x() - shown.width() / 2, banner.center().y() - shown.height() / 2,
@@ -801,21 +824,35 @@ void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& opt
                           picture);
         } else {
             QLinearGradient gradient(banner.topLeft(), banner.bottomRight());
-            gradient.setColorAt(0, withOpacity(ink.primary, 0.22));
-            gradient.setColorAt(1, withOpacity(ink.primary, 0.06));
+            gradient.setColorAt(0, withOpacity(look.accent, look.fillFrom));
+            gradient.setColorAt(1, withOpacity(look.accent, look.fillTo));
             p->fillRect(banner, gradient);
-            ui::paintIcon(*p, ui::Icon::box, QRectF(banner.center().x() - 16, banner.center().y() - 16, 32, 32),
-                          ink.primary);
+            ui::paintIcon(*p, look.icon, QRectF(banner.center().x() - 16, banner.center().y() - 16, 32, 32),
+                          look.iconInk);
         }
         p->restore();
     }
     if (selected) {
-        const QRect badge = at(QRect(tile.right() - 8 - 22, tile.top() + 8, 22, 22));
+        const QRect badge = QStyle::visualRect(dir, tile, QRect(tile.right() - 8 - 22, tile.top() + 8, 22, 22));
         p->setPen(Qt::NoPen);
-        p->setBrush(ink.primary);
+        p->setBrush(look.accent);
         p->drawEllipse(badge);
-        ui::paintIcon(*p, ui::Icon::check, QRectF(badge.adjusted(4, 4, -4, -4)), AppTheme::current().onPrimary);
+        ui::paintIcon(*p, ui::Icon::check, QRectF(badge.adjusted(4, 4, -4, -4)), look.checkInk);
     }
+}
+
+}  // namespace
+
+void PosCartLineDelegate::paintGrid(QPainter* p, const QStyleOptionViewItem& option, const PosCartLine& line,
+                                    bool selected, const QList<PosCartHit>& parts) const
+{
+    const Ink ink = inkFor(view_);
+    const QFont& base = option.font;
+    const Qt::LayoutDirection dir = option.direction;
+    const QRect tile = option.rect;
+    const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, tile, logical); };
+    paintGridFrame(p, tile, dir, ink, selected, firstImage(line.product),
+                   {ink.primary, ui::Icon::box, ink.primary, 0.22, 0.06, AppTheme::current().onPrimary});
     const QRect r = tile.adjusted(8, 0, -8, 0);
     text(p, at(QRect(r.left(), tile.top() + 98, r.width(), 36)), kStart, line.product.name,
          sized(base, 0, QFont::Bold), ink.text, 2);
@@ -995,8 +1032,7 @@ void PosCartLineDelegate::paintServiceList(QPainter* p, const QStyleOptionViewIt
     for (const auto& [action, icon, color] : {std::tuple{PosCartAction::Edit, ui::Icon::pencil, tone},
                                               std::tuple{PosCartAction::Remove, ui::Icon::trash, ink.error}}) {
         const QRect rect = hitRect(parts, action);
-        box(p, rect, withOpacity(color, hovered(option, view_, rect) ? 0.20 : 0.10), {}, 13);
-        ui::paintIcon(*p, icon, QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), color);
+        roundButton(p, rect, icon, color, hovered(option, view_, rect));
     }
 }
 
@@ -1009,15 +1045,7 @@ void PosCartLineDelegate::paintServiceTable(QPainter* p, const QStyleOptionViewI
     const Qt::LayoutDirection dir = option.direction;
     const ServiceStyle style = serviceStyle(line.service->serviceType());
     const QColor tone = readable(style.color, ink.dark);
-    const bool hover = option.state & QStyle::State_MouseOver;
-    const QColor fill = selected ? withOpacity(ink.primary, 0.12)
-                        : hover  ? withOpacity(ink.primary, 0.06)
-                        : row % 2 == 0
-                            ? ink.surface
-                            : withOpacity(ink.dark ? ink.surface.lighter(140) : QColor(0xE6, 0xE8, 0xEC), 0.45);
-    p->fillRect(option.rect, fill);
-    p->setPen(QPen(withOpacity(ink.border, 0.25), 1));
-    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    paintRowBackground(p, option.rect, ink, selected, option.state & QStyle::State_MouseOver, row);
 
     const QRect r = option.rect.adjusted(kGap, kGap, -kGap, -kGap);
     const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, option.rect, logical); };
@@ -1066,33 +1094,7 @@ void PosCartLineDelegate::paintServiceGrid(QPainter* p, const QStyleOptionViewIt
     const QColor tone = readable(style.color, ink.dark);
     const QRect tile = option.rect;
     const auto at = [&](const QRect& logical) { return QStyle::visualRect(dir, tile, logical); };
-    box(p, tile.translated(0, selected ? 3 : 1), withOpacity(Qt::black, ink.dark ? 0.35 : (selected ? 0.10 : 0.04)),
-        {}, 12);
-    box(p, tile, ink.card, selected ? style.color : ink.border, 12, selected ? 2 : 1);
-
-    const QRect banner(tile.left() + (selected ? 2 : 1), tile.top() + (selected ? 2 : 1),
-                       tile.width() - (selected ? 4 : 2), 92 - (selected ? 2 : 1));
-    {
-        QPainterPath clip;
-        clip.setFillRule(Qt::WindingFill);
-        clip.addRoundedRect(QRectF(banner), 11, 11);
-        clip.addRect(QRectF(banner.left(), banner.top() + 20, banner.width(), banner.height() - 20));
-        p->save();
-        p->setClipPath(clip);
-        QLinearGradient gradient(banner.topLeft(), banner.bottomRight());
-        gradient.setColorAt(0, withOpacity(style.color, 0.28));
-        gradient.setColorAt(1, withOpacity(style.color, 0.08));
-        p->fillRect(banner, gradient);
-        ui::paintIcon(*p, style.icon, QRectF(banner.center().x() - 16, banner.center().y() - 16, 32, 32), tone);
-        p->restore();
-    }
-    if (selected) {
-        const QRect badge = at(QRect(tile.right() - 8 - 22, tile.top() + 8, 22, 22));
-        p->setPen(Qt::NoPen);
-        p->setBrush(style.color);
-        p->drawEllipse(badge);
-        ui::paintIcon(*p, ui::Icon::check, QRectF(badge.adjusted(4, 4, -4, -4)), Qt::white);
-    }
+    paintGridFrame(p, tile, dir, ink, selected, QString(), {style.color, style.icon, tone, 0.28, 0.08, Qt::white});
     const QRect r = tile.adjusted(8, 0, -8, 0);
     text(p, at(QRect(r.left(), tile.top() + 98, r.width(), 36)), kStart, line.service->name,
          sized(base, 0, QFont::Bold), ink.text, 2);

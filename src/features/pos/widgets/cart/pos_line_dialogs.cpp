@@ -81,6 +81,29 @@ void prepareDialog(QDialog* dialog, const QString& title)
     dialog->setLayoutDirection(AppLocalizations::of().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+// The bold title at the top of a dialog.
+QLabel* dialogHeading(const QString& text, QWidget* dialog)
+{
+    auto* title = new QLabel(text, dialog);
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    return title;
+}
+
+// The scrolling body of a longer dialog, under what `outer` already holds;
+// returns the body's layout.
+QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
+{
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 6, 0);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    return layout;
+}
+
 }  // namespace
 
 void poscart::styleDialogButtons(QPushButton* cancel, QPushButton* ok)
@@ -107,9 +130,7 @@ PosQuantityDialog::PosQuantityDialog(const PosCartLine& line, const QString& cur
     setObjectName(QStringLiteral("quantityDialog"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    layout->addWidget(title);
+    layout->addWidget(dialogHeading(windowTitle(), this));
     auto* name = new QLabel(line.service ? line.service->name : line.product.name, this);
     name->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveMutedText(parent).name()));
     name->setWordWrap(true);
@@ -236,23 +257,24 @@ qint64 PosQuantityDialog::variantId() const
 
 // ------------------------------------------------------------------ total
 
-PosTotalDialog::PosTotalDialog(double total, const QString& currency, QWidget* parent)
-    : QDialog(parent), initial_(std::round(total * 100.0) / 100.0)
+PosAmountDialog::PosAmountDialog(const QString& title, const QString& objectName, const QString& label,
+                                 const QString& fieldName, double amount, const QString& currency, QWidget* parent)
+    : QDialog(parent), initial_(amount)
 {
-    prepareDialog(this, tr3("Total", "Total", "الإجمالي"));
-    setObjectName(QStringLiteral("totalDialog"));
+    prepareDialog(this, title);
+    setObjectName(objectName);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    layout->addWidget(title);
-    field_ = new QLineEdit(QString::number(total, 'f', 2), this);
-    field_->setObjectName(QStringLiteral("total"));
+    layout->addWidget(dialogHeading(windowTitle(), this));
+    field_ = new QLineEdit(QString::number(amount, 'f', 2), this);
+    field_->setObjectName(fieldName);
+    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* form = new QFormLayout;
-    form->addRow(tr3("Total", "Total", "الإجمالي"), withAffix(field_, currency, true, this));
+    form->addRow(label, withAffix(field_, currency, true, this));
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
     auto* cancel = new QPushButton(cancelText(), this);
     ok_ = new QPushButton(okText(), this);
+    ok_->setObjectName(QStringLiteral("ok"));
     poscart::styleDialogButtons(cancel, ok_);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
@@ -266,10 +288,15 @@ PosTotalDialog::PosTotalDialog(double total, const QString& currency, QWidget* p
     field_->selectAll();
 }
 
-double PosTotalDialog::total() const
+double PosAmountDialog::amount() const
 {
-    const std::optional<double> typed = number(field_->text());
-    return typed ? *typed : initial_;
+    return number(field_->text()).value_or(initial_);
+}
+
+PosTotalDialog::PosTotalDialog(double total, const QString& currency, QWidget* parent)
+    : PosAmountDialog(tr3("Total", "Total", "الإجمالي"), QStringLiteral("totalDialog"), tr3("Total", "Total", "الإجمالي"),
+                      QStringLiteral("total"), std::round(total * 100.0) / 100.0, currency, parent)
+{
 }
 
 // ------------------------------------------------------------------ price
@@ -296,17 +323,9 @@ PosPriceDialog::PosPriceDialog(const PosCartLine& line, const QString& currency,
     prepareDialog(this, tr3("Mettre à jour le prix", "Update Price", "تحديث السعر"));
     setObjectName(QStringLiteral("priceDialog"));
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("⇅  ") + windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    outer->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 6, 0);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(dialogHeading(QStringLiteral("⇅  ") + windowTitle(), this));
+    QVBoxLayout* layout = scrollingBody(this, outer);
+    QWidget* content = layout->parentWidget();
 
     group_ = new QButtonGroup(this);
     group_->setExclusive(false);  // a custom price leaves none marked
@@ -445,40 +464,9 @@ QVariantMap PosPriceDialog::details(const PosCartLine& current) const
 // ------------------------------------------------------------------ service price
 
 PosServicePriceDialog::PosServicePriceDialog(double unitPrice, const QString& currency, QWidget* parent)
-    : QDialog(parent), initial_(unitPrice)
+    : PosAmountDialog(tr3("Prix unitaire", "Unit Price", "سعر الوحدة"), QStringLiteral("servicePriceDialog"),
+                      tr3("Prix", "Price", "السعر"), QStringLiteral("price"), unitPrice, currency, parent)
 {
-    prepareDialog(this, tr3("Prix unitaire", "Unit Price", "سعر الوحدة"));
-    setObjectName(QStringLiteral("servicePriceDialog"));
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    layout->addWidget(title);
-    field_ = new QLineEdit(QString::number(unitPrice, 'f', 2), this);
-    field_->setObjectName(QStringLiteral("price"));
-    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* form = new QFormLayout;
-    form->addRow(tr3("Prix", "Price", "السعر"), withAffix(field_, currency, true, this));
-    layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(cancelText(), this);
-    ok_ = new QPushButton(okText(), this);
-    ok_->setObjectName(QStringLiteral("ok"));
-    poscart::styleDialogButtons(cancel, ok_);
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok_);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(field_, &QLineEdit::returnPressed, this, &QDialog::accept);
-    setMinimumWidth(320);
-    field_->setFocus();
-    field_->selectAll();
-}
-
-double PosServicePriceDialog::unitPrice() const
-{
-    return number(field_->text()).value_or(initial_);
 }
 
 // ------------------------------------------------------------------ suggestion field
@@ -631,19 +619,12 @@ PosServiceEditDialog::PosServiceEditDialog(const PosCartLine& line, const PhoneC
     model_ = field(QStringLiteral("model"));
 
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    QLabel* title = dialogHeading(windowTitle(), this);
     title->setWordWrap(true);
     outer->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 6, 0);
+    QVBoxLayout* layout = scrollingBody(this, outer);
+    QWidget* content = layout->parentWidget();
     layout->setSpacing(6);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const auto label = [&](const QString& text, bool heading = false) {

@@ -54,20 +54,34 @@ private:
     QPushButton* ok_ = nullptr;
 };
 
-// The total of a cart line.
-class PosTotalDialog : public QDialog
+// One amount typed in the store's currency, as the total and the service
+// price dialogs ask for it. Unreadable input keeps the amount the dialog was
+// opened with.
+class PosAmountDialog : public QDialog
 {
     Q_OBJECT
 public:
-    PosTotalDialog(double total, const QString& currency, QWidget* parent = nullptr);
-    double total() const;
+    double amount() const;
     QLineEdit* field() const { return field_; }
     QPushButton* okButton() const { return ok_; }
+
+protected:
+    PosAmountDialog(const QString& title, const QString& objectName, const QString& label, const QString& fieldName,
+                    double amount, const QString& currency, QWidget* parent);
 
 private:
     double initial_;
     QLineEdit* field_;
     QPushButton* ok_;
+};
+
+// The total of a cart line, to the cent.
+class PosTotalDialog : public PosAmountDialog
+{
+    Q_OBJECT
+public:
+    PosTotalDialog(double total, const QString& currency, QWidget* parent = nullptr);
+    double total() const { return amount(); }
 };
 
 // The price of a cart line: a price type chosen at once, a custom price and
@@ -127,21 +141,13 @@ private:
     double amount_ = 0;
 };
 
-// A service line's unit price. Unreadable input keeps the price the dialog
-// was opened with.
-class PosServicePriceDialog : public QDialog
+// A service line's unit price.
+class PosServicePriceDialog : public PosAmountDialog
 {
     Q_OBJECT
 public:
     PosServicePriceDialog(double unitPrice, const QString& currency, QWidget* parent = nullptr);
-    double unitPrice() const;
-    QLineEdit* field() const { return field_; }
-    QPushButton* okButton() const { return ok_; }
-
-private:
-    double initial_;
-    QLineEdit* field_;
-    QPushButton* ok_;
+    double unitPrice() const { return amount(); }
 };
 
 // A search field over a list of names: typing filters the suggestions, and
