@@ -35,6 +35,8 @@ int main(int argc, char** argv)
         bench::ScratchDatabase scratch(QStringLiteral("quill_bench_lookup"));
         auto c = DatabaseHelper::getConnection();
         bench::fillCatalogue(*c, count);
+        // The load is written out now, not while the lookups are timed.
+        c->execute(QStringLiteral("CHECKPOINT"));
         auto bare = scratch.open();
         const DepotScope scope{1, std::nullopt};
         ProductController controller;

@@ -491,10 +491,11 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
         deferred_ << sql.trimmed().toUtf8();
         return QueryResult();
     }
-    // A prepared text comes back again and again: its rewrite is kept.
+    // The same texts come back again and again: their rewrite is kept. A
+    // long text made once (a batch of rows) is rewritten each time instead.
     Translated fresh;
-    const Translated* named = nullptr;
-    if (prepared) {
+    const Translated* named = &fresh;
+    if (prepared || sql.size() <= 8192) {
         auto found = translated_.constFind(sql);
         if (found == translated_.constEnd()) {
             if (translated_.size() >= 256) translated_.clear();
@@ -505,7 +506,6 @@ QueryResult PgConnection::executeBound(const QString& sql, const QVariantMap& pa
     } else {
         const NamedSql rewritten = translateNamedParameters(sql);
         fresh = Translated{rewritten.sql.toUtf8(), rewritten.names};
-        named = &fresh;
     }
     const int count = int(named->names.size());
     QVector<pgcodec::Bound> bound;
@@ -692,19 +692,37 @@ QueryResult PgConnection::run(const QByteArray& text, const QVector<pgcodec::Bou
     return out;
 }
 
+namespace {
+
+// Runs one statement with its result handed over in libpq's buffer: `slot`
+// tells the result reader where to leave it.
+template <typename Run>
+PgRows keptRows(PgRows*& slot, Run run)
+{
+    PgRows rows;
+    slot = &rows;
+    try {
+        run();
+    } catch (...) {
+        slot = nullptr;
+        throw;
+    }
+    slot = nullptr;
+    return rows;
+}
+
+}  // namespace
+
 PgRows PgConnection::query(const QString& sql, const QVariantMap& params, int timeoutMs)
 {
     QMutexLocker<QRecursiveMutex> lock(&mutex_);
-    PgRows rows;
-    keepRows_ = &rows;
-    try {
-        execute(sql, params, timeoutMs);
-    } catch (...) {
-        keepRows_ = nullptr;
-        throw;
-    }
-    keepRows_ = nullptr;
-    return rows;
+    return keptRows(keepRows_, [&] { execute(sql, params, timeoutMs); });
+}
+
+PgRows PgConnection::queryPrepared(const QString& sql, const QVariantMap& params)
+{
+    QMutexLocker<QRecursiveMutex> lock(&mutex_);
+    return keptRows(keepRows_, [&] { executePrepared(sql, params); });
 }
 
 void PgConnection::executeScript(const QString& script)

@@ -84,6 +84,10 @@ public:
     // As execute, but the rows stay in libpq's buffer, to be read by column
     // index: for long results that become the caller's own types.
     PgRows query(const QString& sql, const QVariantMap& params = {}, int timeoutMs = 0);
+    // As query, prepared once per session as executePrepared is: for fixed
+    // texts of short reads on hot paths, where planning would cost more than
+    // running.
+    PgRows queryPrepared(const QString& sql, const QVariantMap& params = {});
     // Runs a whole script (several statements, no parameters) in one round.
     void executeScript(const QString& script);
 
@@ -147,7 +151,7 @@ private:
     PgRows* keepRows_ = nullptr;
     // Statements prepared in this session, by text and bound types.
     QHash<QByteArray, QByteArray> prepared_;
-    // Prepared texts as rewritten for the server, with their parameter names.
+    // Statement texts as rewritten for the server, with their parameter names.
     struct Translated
     {
         QByteArray text;

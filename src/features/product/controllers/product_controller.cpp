@@ -218,12 +218,12 @@ std::optional<Product> ProductController::firstWithLevelsAndVariants(PgConnectio
     RowReader reader;
     Product product = Product::fromRow(rows.row(0), Product::Columns::of(rows), reader);
     const QVariantMap byId{{QStringLiteral("id"), product.id}};
-    product.collisage = levelEntries(connection.query(
+    product.collisage = levelEntries(connection.queryPrepared(
         QStringLiteral("SELECT %1 FROM collisage_levels WHERE product_id = @id ORDER BY level")
             .arg(productsql::kLevelColumns),
         byId));
     product.variants =
-        variantsOf(connection.query(QStringLiteral("SELECT * FROM product_variants WHERE product_id = @id"), byId));
+        variantsOf(connection.queryPrepared(QStringLiteral("SELECT * FROM product_variants WHERE product_id = @id"), byId));
     return product;
 }
 

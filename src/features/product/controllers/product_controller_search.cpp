@@ -80,7 +80,7 @@ std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString
     };
 
     // The product's own barcode.
-    PgRows rows = connection->query(
+    PgRows rows = connection->queryPrepared(
         QStringLiteral("SELECT %1 %2 WHERE p.is_active = true AND p.barcode = @barcode ORDER BY p.id LIMIT 1")
             .arg(productsql::columns(productsql::kDepotStock), fromProducts),
         params);
@@ -100,7 +100,7 @@ std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString
         if (!ProductNotesBarcodes::containsCode(notes, barcode)) continue;
         QVariantMap byId = params;
         byId.insert(QStringLiteral("id"), candidate.integer(0));
-        rows = connection->query(QStringLiteral("SELECT %1 %2 WHERE p.id = @id")
+        rows = connection->queryPrepared(QStringLiteral("SELECT %1 %2 WHERE p.id = @id")
                                      .arg(productsql::columns(productsql::kDepotStock), fromProducts),
                                  byId);
         if (rows.isEmpty()) continue;
@@ -108,7 +108,7 @@ std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString
     }
 
     // A packaging level's barcode.
-    rows = connection->query(
+    rows = connection->queryPrepared(
         QStringLiteral("SELECT %1, cl.level AS matched_level %2 "
                        "JOIN collisage_levels cl ON p.id = cl.product_id "
                        "WHERE cl.barcode = @barcode AND p.is_active = true ORDER BY p.id, cl.level LIMIT 1")
@@ -117,7 +117,7 @@ std::optional<BarcodeMatch> ProductController::getProductByBarcode(const QString
     if (!rows.isEmpty()) return match(rows, int(rows.row(0).integer(rows.requireColumn("matched_level"))), std::nullopt);
 
     // A variant's barcode: the product carries the variant's own stock.
-    rows = connection->query(
+    rows = connection->queryPrepared(
         QStringLiteral("SELECT %1, pv.id AS variant_id FROM products p "
                        "JOIN product_variants pv ON p.id = pv.product_id "
                        "WHERE pv.barcode = @barcode AND p.is_active = true ORDER BY p.id, pv.id LIMIT 1")
